@@ -1,0 +1,69 @@
+#!/bin/bash
+# run-utility.sh BUILD_DIR [utility arguments...]
+# Starts the virtual printer and the utility from BUILD_DIR/win/dist in a
+# prefix of its own (real graphics driver), and cleans up everything it started.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$1
+shift
+dist=$build/win/dist
+prefix=$build/run-prefix
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINE=/usr/lib/wine/wine64
+
+xvfb_pid=
+vp_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$vp_pid" ] && kill "$vp_pid" 2>/dev/null || true
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+headless=0
+if [ -z "${DISPLAY:-}" ]; then
+    headless=1
+    for n in $(seq 91 120); do
+        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
+    done
+    Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$display
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+"$root/tests/harness/wine-prefix.sh" boot "$prefix" x11
+
+# The virtual printer plays the printer that the sample configuration describes,
+# and the port tool registers its ports so the printer list shows them.
+if [ -f "$dist/kqvprinter.exe" ] && [ -f "$dist/vprinter.json" ]; then
+    state=$build/run-state
+    mkdir -p "$state"
+    (cd "$dist" && exec $WINE kqvprinter.exe --config vprinter.json --state "$(winepath -w "$state" 2>/dev/null || echo "$state")" </dev/null >"$build/vprinter.log" 2>&1) &
+    vp_pid=$!
+    sleep 1
+    if [ -f "$dist/kqport.exe" ]; then
+        (cd "$dist" && $WINE kqport.exe seed vprinter.json </dev/null >>"$build/vprinter.log" 2>&1) || true
+    fi
+fi
+
+cd "$dist"
+if [ $headless = 0 ]; then
+    $WINE KQUtility.exe "$@"
+    exit 0
+fi
+
+$WINE KQUtility.exe "$@" </dev/null >"$build/utility.log" 2>&1 &
+app_pid=$!
+# Give the utility time to show its first window, then take the picture.
+for _ in $(seq 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -q '"KQ'; then break; fi
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.2
+done
+sleep 2
+shot=$build/screenshot.png
+import -window root "$shot"
+echo "Screenshot of the utility: $shot"
