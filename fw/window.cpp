@@ -1,0 +1,216 @@
+#include "fw/window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "base/text.h"
+
+namespace fw {
+
+namespace {
+constexpr wchar_t kThisProp[] = L"fw.Window";
+constexpr UINT_PTR kSubclassId = 0x6677;
+
+// The window being created on this thread: its first message attaches it.
+thread_local Window* tCreating = nullptr;
+
+HINSTANCE gResourceInstance = nullptr;
+} // namespace
+
+struct WindowAccess {
+    static void Attach(Window* w, HWND hwnd) noexcept {
+        w->hwnd_ = hwnd;
+        ::SetPropW(hwnd, kThisProp, w);
+    }
+    static LRESULT Dispatch(Window* w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+        return w->Dispatch(msg, wp, lp);
+    }
+    static LRESULT CALLBACK ClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        Window* self = Window::FromHandle(hwnd);
+        if (!self && tCreating) {
+            self = std::exchange(tCreating, nullptr);
+            Attach(self, hwnd);
+        }
+        if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
+        return self->Dispatch(msg, wp, lp);
+    }
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                         DWORD_PTR ref) {
+        auto* self = reinterpret_cast<Window*>(ref);
+        if (Window::FromHandle(hwnd) != self) return ::DefSubclassProc(hwnd, msg, wp, lp);
+        return self->Dispatch(msg, wp, lp);
+    }
+};
+
+HINSTANCE ResourceInstance() noexcept {
+    return gResourceInstance ? gResourceInstance : ::GetModuleHandleW(nullptr);
+}
+void SetResourceInstance(HINSTANCE instance) noexcept { gResourceInstance = instance; }
+
+void TraceFault(const wchar_t* where, const char* what) noexcept {
+    try {
+        std::wstring line = L"T fault in ";
+        line += where;
+        line += L": ";
+        line += kq::Utf8ToWide(what ? what : "unknown");
+        ::OutputDebugStringW(line.c_str());
+    } catch (...) {
+        ::OutputDebugStringW(L"T fault in a window handler");
+    }
+}
+
+Window::~Window() {
+    if (hwnd_) {
+        // Detach first: the messages of this destruction must not reach a
+        // half-destroyed object.
+        HWND h = hwnd_;
+        Forget();
+        ::DestroyWindow(h);
+    }
+}
+
+Window* Window::FromHandle(HWND hwnd) noexcept {
+    if (!hwnd) return nullptr;
+    return static_cast<Window*>(::GetPropW(hwnd, kThisProp));
+}
+
+bool Window::RegisterClass(const wchar_t* name, UINT style, HCURSOR cursor, HBRUSH background,
+                           HICON icon) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    HINSTANCE inst = ::GetModuleHandleW(nullptr);
+    if (::GetClassInfoExW(inst, name, &wc)) return true;
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = &WindowAccess::ClassProc;
+    wc.hInstance = inst;
+    wc.hCursor = cursor ? cursor : ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.hIcon = icon;
+    wc.lpszClassName = name;
+    return ::RegisterClassExW(&wc) != 0;
+}
+
+bool Window::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
+                      int x, int y, int cx, int cy, HWND parent, HMENU menuOrId) {
+    if (hwnd_) return false;
+    tCreating = this;
+    HWND h = ::CreateWindowExW(exStyle, className, title, style, x, y, cx, cy, parent, menuOrId,
+                               ::GetModuleHandleW(nullptr), nullptr);
+    tCreating = nullptr;
+    // A class that is not ours never attached; take the window by subclassing.
+    if (h && FromHandle(h) != this) return SubclassWindow(h);
+    return h != nullptr;
+}
+
+bool Window::SubclassWindow(HWND hwnd) {
+    if (!hwnd || hwnd_ || FromHandle(hwnd)) return false;
+    AttachSubclass(hwnd);
+    return true;
+}
+
+void Window::AttachSubclass(HWND hwnd) {
+    WindowAccess::Attach(this, hwnd);
+    subclassed_ = true;
+    ::SetWindowSubclass(hwnd, &WindowAccess::SubclassProc, kSubclassId,
+                        reinterpret_cast<DWORD_PTR>(this));
+}
+
+HWND Window::Detach() noexcept {
+    HWND h = hwnd_;
+    Forget();
+    return h;
+}
+
+void Window::Forget() noexcept {
+    if (!hwnd_) return;
+    if (subclassed_) ::RemoveWindowSubclass(hwnd_, &WindowAccess::SubclassProc, kSubclassId);
+    if (FromHandle(hwnd_) == this) ::RemovePropW(hwnd_, kThisProp);
+    hwnd_ = nullptr;
+    subclassed_ = false;
+}
+
+bool Window::DestroyWindow() { return hwnd_ && ::DestroyWindow(hwnd_); }
+
+LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg, wp, lp); }
+
+bool Window::PreTranslateMessage(MSG*) { return false; }
+
+LRESULT Window::Default(UINT msg, WPARAM wp, LPARAM lp) {
+    if (!hwnd_) return 0;
+    if (subclassed_) return ::DefSubclassProc(hwnd_, msg, wp, lp);
+    return ::DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+LRESULT Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    ++depth_;
+    LRESULT result = 0;
+    try {
+        result = WindowProc(msg, wp, lp);
+    } catch (const std::exception& e) {
+        TraceFault(L"WindowProc", e.what());
+        try {
+            result = Default(msg, wp, lp);
+        } catch (...) {
+        }
+    } catch (...) {
+        TraceFault(L"WindowProc", nullptr);
+    }
+    if (msg == WM_NCDESTROY) {
+        Forget();
+        ncDestroyed_ = true;
+    }
+    if (--depth_ == 0 && ncDestroyed_) {
+        ncDestroyed_ = false;
+        try {
+            PostNcDestroy();
+        } catch (...) {
+            TraceFault(L"PostNcDestroy", nullptr);
+        }
+    }
+    return result;
+}
+
+std::wstring Window::GetText(HWND hwnd) {
+    int n = ::GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(n > 0 ? n : 0) + 1, L'\0');
+    int got = ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+std::wstring Window::GetText() const { return GetText(hwnd_); }
+
+void Window::CenterWindow(HWND alternateOwner) const {
+    if (!hwnd_) return;
+    HWND around = alternateOwner ? alternateOwner : ::GetWindow(hwnd_, GW_OWNER);
+    if (!around && (::GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD)) around = ::GetParent(hwnd_);
+    RECT self{}, area{};
+    ::GetWindowRect(hwnd_, &self);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    ::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &mi);
+    if (around && ::IsWindowVisible(around) && !::IsIconic(around)) {
+        ::GetWindowRect(around, &area);
+    } else {
+        area = mi.rcWork;
+    }
+    int w = self.right - self.left, h = self.bottom - self.top;
+    int x = area.left + (area.right - area.left - w) / 2;
+    int y = area.top + (area.bottom - area.top - h) / 2;
+    // Keep the window on the work area.
+    x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - w));
+    y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - h));
+    if (::GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD) {
+        POINT pt{x, y};
+        ::ScreenToClient(::GetParent(hwnd_), &pt);
+        x = pt.x;
+        y = pt.y;
+    }
+    ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace fw
