@@ -1,0 +1,167 @@
+#include "standins/kqcomm/transport.h"
+
+#include <winsock2.h>
+
+#include "base/win_handles.h"
+
+namespace kq::kqcomm {
+
+namespace {
+
+class PipeTransport final : public Transport {
+public:
+    explicit PipeTransport(HANDLE pipe) : pipe_(pipe), readEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+    bool Write(const uint8_t* data, uint32_t count, DWORD timeoutMs) override {
+        Handle ev(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        while (count > 0) {
+            OVERLAPPED ov{};
+            ov.hEvent = ev.get();
+            DWORD done = 0;
+            if (!::WriteFile(pipe_.get(), data, count, nullptr, &ov) && ::GetLastError() != ERROR_IO_PENDING)
+                return false;
+            if (::WaitForSingleObject(ev.get(), timeoutMs) != WAIT_OBJECT_0) {
+                ::CancelIoEx(pipe_.get(), &ov);
+                ::GetOverlappedResult(pipe_.get(), &ov, &done, TRUE);
+                return false;
+            }
+            if (!::GetOverlappedResult(pipe_.get(), &ov, &done, FALSE) || done == 0) return false;
+            data += done;
+            count -= done;
+        }
+        return true;
+    }
+
+    int ReadSome(uint8_t* buffer, uint32_t capacity, HANDLE stop) override {
+        OVERLAPPED ov{};
+        ov.hEvent = readEvent_.get();
+        ::ResetEvent(readEvent_.get());
+        DWORD done = 0;
+        if (!::ReadFile(pipe_.get(), buffer, capacity, nullptr, &ov) && ::GetLastError() != ERROR_IO_PENDING)
+            return ::GetLastError() == ERROR_MORE_DATA ? Finish(ov) : -1;
+        HANDLE waits[2] = {readEvent_.get(), stop};
+        if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            ::CancelIoEx(pipe_.get(), &ov);
+            ::GetOverlappedResult(pipe_.get(), &ov, &done, TRUE);
+            return 0;
+        }
+        return Finish(ov);
+    }
+
+private:
+    int Finish(OVERLAPPED& ov) {
+        DWORD done = 0;
+        if (!::GetOverlappedResult(pipe_.get(), &ov, &done, TRUE) && ::GetLastError() != ERROR_MORE_DATA)
+            return -1;
+        return done > 0 ? static_cast<int>(done) : -1;
+    }
+
+    FileHandle pipe_;
+    Handle readEvent_;
+};
+
+class TcpTransport final : public Transport {
+public:
+    TcpTransport(SOCKET s, HANDLE ev) : socket_(s), event_(ev) {}
+
+    bool Write(const uint8_t* data, uint32_t count, DWORD timeoutMs) override {
+        DWORD start = ::GetTickCount();
+        while (count > 0) {
+            int n = ::send(socket_.get(), reinterpret_cast<const char*>(data), static_cast<int>(count), 0);
+            if (n > 0) {
+                data += n;
+                count -= static_cast<uint32_t>(n);
+                continue;
+            }
+            if (::WSAGetLastError() != WSAEWOULDBLOCK) return false;
+            DWORD elapsed = ::GetTickCount() - start;
+            if (timeoutMs != INFINITE && elapsed >= timeoutMs) return false;
+            fd_set w;
+            FD_ZERO(&w);
+            FD_SET(socket_.get(), &w);
+            timeval tv{0, 20000};
+            ::select(0, nullptr, &w, nullptr, &tv);
+        }
+        return true;
+    }
+
+    int ReadSome(uint8_t* buffer, uint32_t capacity, HANDLE stop) override {
+        for (;;) {
+            int n = ::recv(socket_.get(), reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0);
+            if (n > 0) return n;
+            if (n == 0) return -1; // the printer closed the connection
+            if (::WSAGetLastError() != WSAEWOULDBLOCK) return -1;
+            HANDLE waits[2] = {event_.get(), stop};
+            DWORD w = ::WSAWaitForMultipleEvents(2, waits, FALSE, WSA_INFINITE, FALSE);
+            if (w != WSA_WAIT_EVENT_0) return 0;
+            WSANETWORKEVENTS events{};
+            ::WSAEnumNetworkEvents(socket_.get(), event_.get(), &events);
+        }
+    }
+
+private:
+    Socket socket_;
+    Handle event_;
+};
+
+ConnectResult ConnectPipe(const PortAddress& address, DWORD timeoutMs, std::unique_ptr<Transport>& out) {
+    std::wstring path = PipePath(address.name);
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD e = ::GetLastError();
+        // A pipe whose one instance is taken answers "busy": another client holds the port.
+        if (e == ERROR_PIPE_BUSY) return ConnectResult::InUse;
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return ConnectResult::NotFound;
+        (void)timeoutMs;
+        return ConnectResult::Failed;
+    }
+    DWORD mode = PIPE_READMODE_BYTE;
+    ::SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
+    out = std::make_unique<PipeTransport>(h);
+    return ConnectResult::Ok;
+}
+
+ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs, std::unique_ptr<Transport>& out) {
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) return ConnectResult::Failed;
+    Socket s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!s) return ConnectResult::Failed;
+    Handle ev(::WSACreateEvent());
+    if (::WSAEventSelect(s.get(), ev.get(), FD_CONNECT | FD_READ | FD_CLOSE) != 0) return ConnectResult::Failed;
+    BOOL noDelay = TRUE;
+    ::setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = ::htons(address.port);
+    sa.sin_addr.s_addr = ::htonl(address.ipv4);
+    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0 &&
+        ::WSAGetLastError() != WSAEWOULDBLOCK)
+        return ConnectResult::NotFound;
+    fd_set w, x;
+    FD_ZERO(&w);
+    FD_ZERO(&x);
+    FD_SET(s.get(), &w);
+    FD_SET(s.get(), &x);
+    timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>((timeoutMs % 1000) * 1000)};
+    if (::select(0, nullptr, &w, &x, &tv) != 1 || !FD_ISSET(s.get(), &w)) return ConnectResult::NotFound;
+    int err = 0;
+    int len = sizeof(err);
+    ::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+    if (err != 0) return ConnectResult::NotFound;
+    out = std::make_unique<TcpTransport>(s.release(), ev.release());
+    return ConnectResult::Ok;
+}
+
+} // namespace
+
+ConnectResult Connect(const PortAddress& address, DWORD connectTimeoutMs, std::unique_ptr<Transport>& out) {
+    out.reset();
+    return address.kind == PortAddress::Kind::Pipe ? ConnectPipe(address, connectTimeoutMs, out)
+                                                   : ConnectTcp(address, connectTimeoutMs, out);
+}
+
+} // namespace kq::kqcomm
