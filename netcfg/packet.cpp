@@ -76,13 +76,13 @@ std::optional<Header> DecodeHeader(ByteView packet) {
 }
 
 Bytes BuildPacket(char type, std::uint32_t object, ByteView data, std::uint16_t result) {
-    Bytes p(kHeaderSize);
+    Bytes p(kHeaderSize + data.size());
     std::memcpy(p.data(), kMagic, kMagicSize);
     p[kOffType] = static_cast<std::uint8_t>(type);
     PutBe32(&p[kOffObject], object);
     PutBe16(&p[kOffResult], result);
     PutBe16(&p[kOffLength], static_cast<std::uint16_t>(data.size()));
-    p.insert(p.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), p.begin() + kHeaderSize);
     return p;
 }
 

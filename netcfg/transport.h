@@ -1,0 +1,81 @@
+#pragma once
+// The UDP transport of the network-settings library and its module-wide state. One operation
+// at a time: nothing here is locked.
+
+#include <winsock2.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "netcfg/packet.h"
+
+namespace kq::netcfg {
+
+struct ListingRecord {
+    std::uint32_t address = 0; // sender, network order
+    std::uint16_t result = 0;
+    std::int32_t wireless = 0;
+    char texts[33] = {};
+    std::uint32_t value1 = 0;
+    std::uint16_t hardware = 0, software = 0;
+    Mac mac{};
+    std::uint32_t value2 = 0, value3 = 0;
+    std::uint8_t ext[4] = {};
+    std::uint32_t caps = 0;
+};
+
+inline constexpr int kDefaultTimeout = 6;
+inline constexpr int kDefaultRetry = 2;
+inline constexpr std::uint32_t kEveryDevice = 0xFFFFFFFF;
+
+struct ModuleState {
+    Bytes request;                 // the packet being exchanged
+    Bytes reply;                   // the last datagram received
+    std::uint16_t lastResult = 0;
+    Mac targetMac{};
+    bool hashed = false;
+    NicFlags flags;
+    int lastError = 0;
+    int maxTimeout = kDefaultTimeout;
+    int maxRetry = kDefaultRetry;
+    std::vector<ListingRecord> listing;
+};
+ModuleState& State();
+
+// Where broadcasts go and from which local addresses. Production: 255.255.255.255 from every
+// local IPv4 address. Tests point it at loopback so that nothing leaves the machine.
+struct BroadcastRoute {
+    std::uint32_t destination = 0;          // network order
+    std::vector<std::uint32_t> interfaces;  // network order
+};
+void SetBroadcastRoute(const std::optional<BroadcastRoute>& route);
+
+// UDP socket; with `broadcast` the broadcast switch is on. Invalid on failure (last error set).
+SOCKET OpenSocket(bool broadcast);
+void CloseSocket(SOCKET s);
+
+// One request (State().request), one accepted reply. By MAC when `mac` is given. Returns the
+// bytes received or -3, -4, -5.
+int Exchange(SOCKET main, std::uint32_t address, const Mac* mac, std::size_t macPos,
+             std::uint32_t* responder = nullptr);
+
+// Builds the request into State().request and exchanges it.
+int Request(SOCKET main, std::uint32_t address, char type, std::uint32_t object,
+            ByteView data = {}, const Mac* mac = nullptr, std::size_t macPos = 0,
+            std::uint32_t* responder = nullptr);
+
+int ReadNicInfo(SOCKET main, std::uint32_t address, const Mac* mac);
+int ReadMac(SOCKET main, std::uint32_t address, const Mac* mac);
+void ProbeScheme(SOCKET main, std::uint32_t address, const Mac* mac);
+// Sequence packet with a password (log-in, factory reset, closing with store, closing).
+int SequencePacket(SOCKET main, std::uint32_t address, const Mac* mac, std::uint32_t sub,
+                   const char* password);
+
+// Discovery broadcast into State().listing; 0 or -5.
+int Listing(std::uint32_t filter, int seconds);
+
+// The self-test SNMP set; -3, -4, -5 or 0.
+int SnmpSet(SOCKET main, std::uint32_t address, std::uint8_t value);
+
+} // namespace kq::netcfg
