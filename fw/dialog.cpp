@@ -84,6 +84,8 @@ bool Dialog::OnCommand(WORD id, WORD, HWND) {
 }
 
 LRESULT Dialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    LRESULT reflected = 0;
+    if (ReflectToChild(msg, wp, lp, reflected)) return reflected;
     switch (msg) {
     case WM_INITDIALOG:
         return OnInitDialog() ? TRUE : FALSE;

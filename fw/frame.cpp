@@ -42,6 +42,8 @@ void FrameWnd::RecalcLayout() {
 }
 
 LRESULT FrameWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    LRESULT reflected = 0;
+    if (ReflectToChild(msg, wp, lp, reflected)) return reflected;
     switch (msg) {
     case WM_CREATE:
         return OnCreate(reinterpret_cast<CREATESTRUCTW*>(lp));
@@ -65,6 +67,8 @@ bool View::Create(HWND parent, UINT id, const RECT& rect, DWORD style) {
 }
 
 LRESULT View::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    LRESULT reflected = 0;
+    if (ReflectToChild(msg, wp, lp, reflected)) return reflected;
     if (msg == WM_PAINT) {
         PaintDC dc(hwnd());
         OnDraw(dc.get());

@@ -139,6 +139,27 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg,
 
 bool Window::PreTranslateMessage(MSG*) { return false; }
 
+bool Window::ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    HWND child = nullptr;
+    switch (msg) {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR:
+        child = reinterpret_cast<HWND>(lp);
+        break;
+    case WM_DRAWITEM:
+        child = wp ? reinterpret_cast<const DRAWITEMSTRUCT*>(lp)->hwndItem : nullptr;
+        break;
+    default:
+        return false;
+    }
+    if (!child || child == hwnd_ || !FromHandle(child)) return false;
+    result = ::SendMessageW(child, kReflectBase + msg, wp, lp);
+    return result != 0;
+}
+
 LRESULT Window::Default(UINT msg, WPARAM wp, LPARAM lp) {
     if (!hwnd_) return 0;
     if (subclassed_) return ::DefSubclassProc(hwnd_, msg, wp, lp);

@@ -18,6 +18,10 @@
 
 namespace fw {
 
+// A parent offers some notifications back to the child they concern, as
+// kReflectBase + the message (control colours, owner drawing).
+constexpr UINT kReflectBase = 0xBC00;
+
 class Window {
 public:
     Window() = default;
@@ -65,6 +69,10 @@ protected:
     virtual LRESULT Default(UINT msg, WPARAM wp, LPARAM lp);
     // The window is gone (after WM_NCDESTROY); self-deleting windows delete here.
     virtual void PostNcDestroy() {}
+
+    // Sends a control-colour or owner-draw message to the framework child it
+    // concerns as kReflectBase + msg; true (with its answer) when the child answered non-zero.
+    bool ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 
     // Attaches for windows created by other means (dialogs); used by Dialog.
     void AttachSubclass(HWND hwnd);

@@ -1,0 +1,128 @@
+#include "app/splash.h"
+
+namespace kq {
+
+namespace {
+constexpr wchar_t kSplashClass[] = L"KQUtility.Splash";
+// Guards the owner slots: start-up posts through a slot while the splash
+// thread may be clearing it.
+SRWLOCK gSlotLock = SRWLOCK_INIT;
+
+HWND AppMainWindow() {
+    fw::App* app = fw::App::Current();
+    HWND main = app ? app->MainWindow() : nullptr;
+    return main && ::IsWindow(main) ? main : nullptr;
+}
+} // namespace
+
+bool CSplashWnd::Create() {
+    RegisterClass(kSplashClass, 0, ::LoadCursorW(nullptr, IDC_WAIT), nullptr);
+    return CreateEx(0, kSplashClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                    nullptr);
+}
+
+LRESULT CSplashWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_CREATE:
+        return OnCreate();
+    case WM_TIMER:
+        if (wp == kTimer) {
+            OnTimer();
+            return 0;
+        }
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        if (flags_ & kCloseOnInput) {
+            ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return Default(msg, wp, lp);
+}
+
+int CSplashWnd::OnCreate() {
+    CenterWindow();
+    ::UpdateWindow(hwnd());
+    ::SetForegroundWindow(hwnd());
+    if (timeout_ != -1) ::SetTimer(hwnd(), kTimer, static_cast<UINT>(timeout_), nullptr);
+    return 0;
+}
+
+void CSplashWnd::OnTimer() {
+    // Never close before the main window exists, unless told to.
+    if (!(flags_ & kCloseWithoutMain) && !AppMainWindow()) {
+        ::SetTimer(hwnd(), kTimer, 100, nullptr);
+        return;
+    }
+    ::SendMessageW(hwnd(), WM_CLOSE, 0, 0);
+}
+
+void CSplashWnd::PostNcDestroy() {
+    if (HWND main = AppMainWindow()) ::SetForegroundWindow(main);
+    delete this;
+}
+
+bool CSplash::Start(CSplash** slot, int timeoutMs, unsigned flags) {
+    if (!slot) return false;
+    auto* splash = new CSplash(slot, timeoutMs, flags);
+    ::AcquireSRWLockExclusive(&gSlotLock);
+    *slot = splash;
+    bool ok = splash->fw::UiThread::Start();
+    if (!ok) *slot = nullptr;
+    ::ReleaseSRWLockExclusive(&gSlotLock);
+    if (!ok) delete splash;
+    return ok;
+}
+
+void CSplash::Close(CSplash** slot) {
+    if (!slot) return;
+    ::AcquireSRWLockShared(&gSlotLock);
+    if (CSplash* s = *slot) {
+        if (HWND w = s->MainWindow()) ::PostMessageW(w, WM_CLOSE, 0, 0);
+        else ::PostThreadMessageW(s->ThreadId(), WM_QUIT, 0, 0);
+    }
+    ::ReleaseSRWLockShared(&gSlotLock);
+}
+
+bool CSplash::CloseAndWait(CSplash** slot, DWORD timeoutMs) {
+    if (!slot) return true;
+    HANDLE thread = nullptr;
+    ::AcquireSRWLockShared(&gSlotLock);
+    if (*slot) {
+        ::DuplicateHandle(::GetCurrentProcess(), (*slot)->ThreadHandle(), ::GetCurrentProcess(),
+                          &thread, SYNCHRONIZE, FALSE, 0);
+    }
+    ::ReleaseSRWLockShared(&gSlotLock);
+    if (!thread) return true;
+    Close(slot);
+    bool ended = ::WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0;
+    ::CloseHandle(thread);
+    return ended;
+}
+
+bool CSplash::InitInstance() {
+    auto* wnd = new CSplashWnd(timeout_, flags_);
+    if (!wnd->Create()) {
+        delete wnd;
+        return false;
+    }
+    window_ = wnd->hwnd();
+    SetMainWindow(window_);
+    return true;
+}
+
+int CSplash::ExitInstance() {
+    ::AcquireSRWLockExclusive(&gSlotLock);
+    if (slot_ && *slot_ == this) *slot_ = nullptr;
+    ::ReleaseSRWLockExclusive(&gSlotLock);
+    return fw::UiThread::ExitInstance();
+}
+
+} // namespace kq
