@@ -1,0 +1,308 @@
+#include "vprinter/vprinter_fixture.h"
+
+#include <ws2tcpip.h>
+
+#include <atomic>
+#include <shellapi.h>
+
+#include "base/text.h"
+
+namespace kq::test {
+
+namespace {
+
+std::atomic<unsigned> g_instance{0};
+
+std::wstring ProgramFolder() {
+    wchar_t exe[MAX_PATH];
+    DWORD n = ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring s(exe, n);
+    return s.substr(0, s.find_last_of(L"\\/"));
+}
+
+bool WriteText(const std::wstring& path, const std::string& text) {
+    FileHandle f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD put = 0;
+    return f && ::WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr) &&
+           put == text.size();
+}
+
+std::string ReadText(const std::wstring& path) {
+    FileHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+    std::string s;
+    char buf[4096];
+    DWORD got = 0;
+    while (f && ::ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got > 0) s.append(buf, got);
+    return s;
+}
+
+void RemoveTree(const std::wstring& dir) {
+    std::wstring from = dir + L'\0' + L'\0';
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    ::SHFileOperationW(&op);
+}
+
+bool StartWinsock() {
+    WSADATA wsa;
+    return ::WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+}
+
+} // namespace
+
+// ---- VirtualPrinter -----------------------------------------------------------
+
+VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options) : options_(std::move(options)) {
+    wsa_ = StartWinsock();
+    // Unique per process and instance: parallel tests never share an address or a pipe.
+    const unsigned pid = ::GetCurrentProcessId();
+    const unsigned n = g_instance++;
+    address_ = "127." + std::to_string(64 + ((pid >> 8) & 63)) + "." + std::to_string(pid & 255) +
+               "." + std::to_string(1 + n % 250);
+    pipeName_ = "vpt-" + std::to_string(pid) + "-" + std::to_string(n);
+    if (options_.stateDir.empty()) {
+        wchar_t tmp[MAX_PATH];
+        DWORD len = ::GetTempPathW(MAX_PATH, tmp);
+        stateDir_ = std::wstring(tmp, len) + L"kqvp-" + std::to_wstring(pid) + L"-" +
+                    std::to_wstring(n) + L"-" + std::to_wstring(::GetTickCount());
+        ownStateDir_ = true;
+    } else {
+        stateDir_ = options_.stateDir;
+    }
+}
+
+VirtualPrinter::~VirtualPrinter() {
+    Stop();
+    if (ownStateDir_) RemoveTree(stateDir_);
+    if (wsa_) ::WSACleanup();
+}
+
+std::wstring VirtualPrinter::pipePath() const {
+    return L"\\\\.\\pipe\\kq\\" + Utf8ToWide(pipeName_);
+}
+
+bool VirtualPrinter::WriteConfig() {
+    std::string ports;
+    if (options_.tcp) ports += "\"" + tcpDevice() + "\"";
+    if (options_.pipe) ports += std::string(ports.empty() ? "" : ", ") + "\"" + pipeDevice() + "\"";
+    std::string json = "{\n  \"control\": \"" + address_ + ":" + std::to_string(controlPort()) +
+                       "\",\n  \"state_dir\": \".\",\n  \"restart_ms\": " +
+                       std::to_string(options_.restartMs) +
+                       ",\n  \"printers\": [{\n"
+                       "    \"name\": \"R80\", \"model\": \"KQ-R80\", \"product_name\": \"KQ-R80\",\n"
+                       "    \"type_name\": \"KQ-R80 Receipt\", \"product_id\": 32,\n"
+                       "    \"manufacturer\": \"KQ\", \"firmware\": \"1.02\", \"serial\": \"R80T0001\",\n"
+                       "    \"language\": \"ANK\", \"interface_unit\": \"KQ-NIF1\",\n"
+                       "    \"bluetooth\": false, \"mac\": \"02:4B:51:00:00:01\",\n"
+                       "    \"customize\": {\"1\": 546, \"2\": 0, \"9\": 1},\n"
+                       "    \"ports\": [" +
+                       ports + "]" + (options_.extraJson.empty() ? "" : ",\n    ") +
+                       options_.extraJson + "\n  }" + options_.morePrinters + "]\n}\n";
+    ::CreateDirectoryW(stateDir_.c_str(), nullptr);
+    return WriteText(configFile(), json);
+}
+
+bool VirtualPrinter::Start() {
+    error_.clear();
+    if (running()) return true;
+    if (!WriteConfig()) {
+        error_ = "cannot write " + WideToUtf8(configFile());
+        return false;
+    }
+    const std::wstring log = stateDir_ + L"\\kqvprinter.log";
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    FileHandle out(::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::wstring cmd = L"\"" + ProgramFolder() + L"\\kqvprinter.exe\" --config \"" + configFile() +
+                       L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nullptr;
+    si.hStdOutput = out.get();
+    si.hStdError = out.get();
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                          nullptr, &si, &pi)) {
+        error_ = "cannot start kqvprinter.exe (" + std::to_string(::GetLastError()) + ")";
+        return false;
+    }
+    ::CloseHandle(pi.hThread);
+    process_.reset(pi.hProcess);
+    out.reset();
+    for (int i = 0; i < 750; ++i) {
+        if (Control("ping") == "ok") return true;
+        if (::WaitForSingleObject(process_.get(), 20) == WAIT_OBJECT_0) {
+            process_.reset();
+            error_ = "kqvprinter.exe ended: " + ReadText(log);
+            return false;
+        }
+    }
+    error_ = "kqvprinter.exe did not answer: " + ReadText(log);
+    Stop();
+    return false;
+}
+
+void VirtualPrinter::Stop() {
+    if (!process_) return;
+    Control("quit");
+    if (::WaitForSingleObject(process_.get(), 5000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process_.get(), 1);
+        ::WaitForSingleObject(process_.get(), 5000);
+    }
+    process_.reset();
+}
+
+std::string VirtualPrinter::Control(const std::string& line) {
+    Socket s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(controlPort());
+    ::inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
+    if (!s || ::connect(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return {};
+    std::string msg = line + "\n";
+    if (::send(s.get(), msg.data(), static_cast<int>(msg.size()), 0) != static_cast<int>(msg.size()))
+        return {};
+    std::string reply;
+    char buf[4096];
+    for (;;) {
+        fd_set rd;
+        FD_ZERO(&rd);
+        FD_SET(s.get(), &rd);
+        timeval tv{5, 0};
+        if (::select(0, &rd, nullptr, nullptr, &tv) <= 0) return {};
+        int n = ::recv(s.get(), buf, sizeof buf, 0);
+        if (n <= 0) return {};
+        reply.append(buf, static_cast<std::size_t>(n));
+        auto eol = reply.find('\n');
+        if (eol != std::string::npos) return reply.substr(0, eol);
+    }
+}
+
+// ---- PrinterClient -------------------------------------------------------------
+
+PrinterClient::PrinterClient() { wsa_ = StartWinsock(); }
+
+PrinterClient::~PrinterClient() {
+    Close();
+    if (wsa_) ::WSACleanup();
+}
+
+bool PrinterClient::OpenTcp(const std::string& address, std::uint16_t port) {
+    Close();
+    Socket s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    if (!s || ::connect(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        lastError_ = ::WSAGetLastError();
+        return false;
+    }
+    socket_ = std::move(s);
+    return true;
+}
+
+bool PrinterClient::OpenPipe(const std::wstring& path) {
+    Close();
+    pipe_.reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr));
+    if (!pipe_) {
+        lastError_ = ::GetLastError();
+        return false;
+    }
+    return true;
+}
+
+void PrinterClient::Close() {
+    socket_.reset();
+    pipe_.reset();
+    reader_ = vprinter::ReplyReader();
+    closed_ = false;
+}
+
+bool PrinterClient::Send(const vprinter::Bytes& b) {
+    if (socket_) {
+        return ::send(socket_.get(), reinterpret_cast<const char*>(b.data()),
+                      static_cast<int>(b.size()), 0) == static_cast<int>(b.size());
+    }
+    DWORD put = 0;
+    return pipe_ && ::WriteFile(pipe_.get(), b.data(), static_cast<DWORD>(b.size()), &put, nullptr) &&
+           put == b.size();
+}
+
+// > 0 bytes fed to the reader, 0 time-out, < 0 closed.
+int PrinterClient::ReceiveSome(unsigned timeoutMs) {
+    std::uint8_t buf[4096];
+    if (socket_) {
+        fd_set rd;
+        FD_ZERO(&rd);
+        FD_SET(socket_.get(), &rd);
+        timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
+        int r = ::select(0, &rd, nullptr, nullptr, &tv);
+        if (r == 0) return 0;
+        int n = r < 0 ? -1 : ::recv(socket_.get(), reinterpret_cast<char*>(buf), sizeof buf, 0);
+        if (n <= 0) {
+            closed_ = true;
+            return -1;
+        }
+        reader_.Feed(std::span<const std::uint8_t>(buf, n));
+        return n;
+    }
+    if (!pipe_) return -1;
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        DWORD avail = 0;
+        if (!::PeekNamedPipe(pipe_.get(), nullptr, 0, nullptr, &avail, nullptr)) {
+            closed_ = true;
+            return -1;
+        }
+        if (avail > 0) {
+            DWORD got = 0;
+            if (!::ReadFile(pipe_.get(), buf, std::min<DWORD>(avail, sizeof buf), &got, nullptr)) {
+                closed_ = true;
+                return -1;
+            }
+            reader_.Feed(std::span<const std::uint8_t>(buf, got));
+            return static_cast<int>(got);
+        }
+        if (::GetTickCount64() >= end) return 0;
+        ::Sleep(2);
+    }
+}
+
+std::optional<vprinter::Reply> PrinterClient::Read(unsigned timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (auto r = reader_.Next()) return r;
+        const ULONGLONG now = ::GetTickCount64();
+        if (closed_ || now >= end) return std::nullopt;
+        if (ReceiveSome(static_cast<unsigned>(end - now)) < 0) return reader_.Next();
+    }
+}
+
+std::optional<vprinter::Reply> PrinterClient::ReadKind(vprinter::ReplyKind kind,
+                                                       unsigned timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        const ULONGLONG now = ::GetTickCount64();
+        auto r = Read(now >= end ? 0 : static_cast<unsigned>(end - now));
+        if (!r || r->kind == kind) return r;
+    }
+}
+
+bool PrinterClient::WaitClosed(unsigned timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    while (!closed_) {
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= end) return false;
+        ReceiveSome(static_cast<unsigned>(end - now));
+    }
+    return true;
+}
+
+} // namespace kq::test

@@ -1,0 +1,112 @@
+#pragma once
+// Test helper (library kq_test_vprinter): starts a private kqvprinter.exe on
+// addresses and pipe names no other test uses, with its own state folder,
+// waits until its control channel answers, and stops it again. Plus a small
+// client that speaks the printer's wire format over TCP or a pipe.
+//
+//   kq::test::VirtualPrinter vp;               // one KQ-R80, TCP and pipe
+//   ASSERT_TRUE(vp.Start()) << vp.error();
+//   vp.Control("status 18 00 00 00");         // "ok ..."
+//   kq::test::PrinterClient c;
+//   ASSERT_TRUE(c.OpenTcp(vp.address()));     // or c.OpenPipe(vp.pipePath())
+//
+// The destructor stops the process (quit, then terminate after 5 s) and
+// removes the state folder it created. Nothing is left running.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/win_handles.h"
+#include "vprinter/protocol.h"
+
+namespace kq::test {
+
+struct VirtualPrinterOptions {
+    bool tcp = true;  // a network port on a unique loopback address (TCP port 9100)
+    bool pipe = true; // a local port on a unique pipe name
+    std::uint32_t restartMs = 300;
+    // Extra members for the printer's JSON object, without braces, e.g.
+    // "\"has_battery\": true" or "\"network\": {...}".
+    std::string extraJson;
+    // Appended to the "printers" array, e.g. ", {\"name\": \"R58\", ...}".
+    std::string morePrinters;
+    // Empty: a fresh folder under %TEMP%, removed by the destructor.
+    std::wstring stateDir;
+};
+
+class VirtualPrinter {
+public:
+    explicit VirtualPrinter(VirtualPrinterOptions options = {});
+    ~VirtualPrinter();
+    VirtualPrinter(const VirtualPrinter&) = delete;
+    VirtualPrinter& operator=(const VirtualPrinter&) = delete;
+
+    // Starts the process and waits (at most 15 s) until it answers "ping".
+    // May be called again after Stop: same addresses, same state folder.
+    bool Start();
+    // Asks it to quit; terminates it when it does not within 5 s.
+    void Stop();
+    bool running() const { return process_.valid(); }
+    const std::string& error() const { return error_; }
+
+    // One control line; returns the answer line, or "" when the channel fails.
+    std::string Control(const std::string& line);
+
+    const std::string& address() const { return address_; } // data port: address():9100
+    std::string tcpDevice() const { return "tcp://" + address_; }
+    std::string pipeDevice() const { return "pipe://kq/" + pipeName_; }
+    std::wstring pipePath() const;
+    std::uint16_t controlPort() const { return vprinter::kControlTcpPort; }
+    const std::wstring& stateDir() const { return stateDir_; }
+    std::wstring stateFile() const { return stateDir_ + L"\\R80.json"; }
+    std::wstring configFile() const { return stateDir_ + L"\\vprinter.json"; }
+
+private:
+    bool WriteConfig();
+
+    VirtualPrinterOptions options_;
+    std::string address_;
+    std::string pipeName_;
+    std::wstring stateDir_;
+    bool ownStateDir_ = false;
+    Handle process_;
+    std::string error_;
+    bool wsa_ = false;
+};
+
+// A client of one printer port, reading framed replies.
+class PrinterClient {
+public:
+    PrinterClient();
+    ~PrinterClient();
+
+    bool OpenTcp(const std::string& address, std::uint16_t port = vprinter::kDataTcpPort);
+    bool OpenPipe(const std::wstring& path);
+    void Close();
+    bool open() const { return socket_.valid() || pipe_.valid(); }
+    // Win32 or Winsock error of the last failed open.
+    unsigned long lastError() const { return lastError_; }
+
+    bool Send(const vprinter::Bytes& bytes);
+    // The next reply within timeoutMs; nullopt on time-out or when the link closed.
+    std::optional<vprinter::Reply> Read(unsigned timeoutMs = 3000);
+    // The next reply of that kind, skipping others.
+    std::optional<vprinter::Reply> ReadKind(vprinter::ReplyKind kind, unsigned timeoutMs = 3000);
+    // True once the printer closed the link.
+    bool closed() const { return closed_; }
+    // Waits until the printer closes the link (true) or timeoutMs passes.
+    bool WaitClosed(unsigned timeoutMs);
+
+private:
+    int ReceiveSome(unsigned timeoutMs);
+
+    Socket socket_;
+    FileHandle pipe_;
+    vprinter::ReplyReader reader_;
+    bool closed_ = false;
+    unsigned long lastError_ = 0;
+    bool wsa_ = false;
+};
+
+} // namespace kq::test

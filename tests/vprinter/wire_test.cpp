@@ -1,0 +1,211 @@
+// kqvprinter.exe as other tests meet it: a real process, real sockets and
+// pipes, driven through its control channel.
+#include <gtest/gtest.h>
+
+#include "vprinter/config.h"
+#include "vprinter/state_file.h"
+#include "vprinter/vprinter_fixture.h"
+
+using namespace kq::vprinter;
+using kq::test::PrinterClient;
+using kq::test::VirtualPrinter;
+
+namespace {
+
+enum class Via { Tcp, Pipe };
+
+class VprinterWire : public ::testing::TestWithParam<Via> {
+protected:
+    void SetUp() override { ASSERT_TRUE(vp.Start()) << vp.error(); }
+    bool Open(PrinterClient& c) {
+        return GetParam() == Via::Tcp ? c.OpenTcp(vp.address()) : c.OpenPipe(vp.pipePath());
+    }
+    // Waits until the printer takes clients again (after a drop or restart).
+    bool OpenWithin(PrinterClient& c, unsigned ms) {
+        for (unsigned waited = 0; waited < ms; waited += 20) {
+            if (Open(c)) return true;
+            ::Sleep(20);
+        }
+        return false;
+    }
+    std::string Identity(PrinterClient& c, IdentityField f) {
+        if (!c.Send(EncodeIdentityQuery(f))) return "<send failed>";
+        auto r = c.ReadKind(ReplyKind::Identity);
+        return r ? r->text : "<no reply>";
+    }
+    bool WaitClients(int n) {
+        for (int i = 0; i < 250; ++i) {
+            if (vp.Control("clients") == "ok " + std::to_string(n)) return true;
+            ::Sleep(20);
+        }
+        return false;
+    }
+
+    VirtualPrinter vp;
+};
+
+} // namespace
+
+TEST_P(VprinterWire, SecondOpenIsRefusedUntilTheFirstCloses) {
+    PrinterClient first, second;
+    ASSERT_TRUE(Open(first));
+    ASSERT_TRUE(WaitClients(1));
+    EXPECT_FALSE(Open(second));
+    if (GetParam() == Via::Pipe) EXPECT_EQ(second.lastError(), unsigned(ERROR_PIPE_BUSY));
+    else EXPECT_EQ(second.lastError(), unsigned(WSAECONNREFUSED));
+    first.Close();
+    EXPECT_TRUE(OpenWithin(second, 3000));
+}
+
+TEST_P(VprinterWire, AnswersEveryIdentityField) {
+    PrinterClient c;
+    ASSERT_TRUE(Open(c));
+    const std::pair<IdentityField, const char*> cases[] = {
+        {IdentityField::ModelId, "KQ-R80"},        {IdentityField::ProductName, "KQ-R80"},
+        {IdentityField::TypeName, "KQ-R80 Receipt"}, {IdentityField::ProductId, "32"},
+        {IdentityField::Manufacturer, "KQ"},       {IdentityField::Firmware, "1.02"},
+        {IdentityField::SerialNumber, "R80T0001"}, {IdentityField::Language, "ANK"},
+        {IdentityField::InterfaceUnit, "KQ-NIF1"}, {IdentityField::Bluetooth, "0"},
+        {IdentityField::MacAddress, "02:4B:51:00:00:01"},
+    };
+    for (auto [field, text] : cases) EXPECT_EQ(Identity(c, field), text) << char(field);
+}
+
+TEST_P(VprinterWire, AutomaticStatusFollowsTheControlChannel) {
+    PrinterClient c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(c.Send({0x10, 0x14, 0x07, 0x01}));
+    auto r = c.ReadKind(ReplyKind::AutoStatus);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status.b, (std::array<std::uint8_t, 4>{0x10, 0, 0, 0}));
+    EXPECT_EQ(vp.Control("status 18 04 00 00"), "ok 18 04 00 00");
+    r = c.ReadKind(ReplyKind::AutoStatus);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status.b, (std::array<std::uint8_t, 4>{0x18, 0x04, 0, 0}));
+    EXPECT_EQ(vp.Control("status 10 00 00 00"), "ok 10 00 00 00");
+    r = c.ReadKind(ReplyKind::AutoStatus);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status.Value(), 0x10u);
+}
+
+TEST_P(VprinterWire, ExtendedStatusReplyCarriesTheFlagBytes) {
+    PrinterClient c;
+    ASSERT_TRUE(Open(c));
+    EXPECT_EQ(vp.Control("ext 02 01 01 00 10 00"), "ok");
+    ASSERT_TRUE(c.Send({0x10, 0x14, 0x07, 0x04}));
+    auto r = c.ReadKind(ReplyKind::ExtendedStatus);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->extended.At(2), 0x02);
+    EXPECT_EQ(r->extended.At(3), 0x01);
+    EXPECT_EQ(r->extended.At(4), 0x01);
+    EXPECT_EQ(r->extended.At(6), 0x10);
+    EXPECT_EQ(vp.Control("received"), "ok 10 14 07 04");
+}
+
+TEST_P(VprinterWire, DropClosesTheLinkAndRestoreReopensIt) {
+    PrinterClient c;
+    ASSERT_TRUE(Open(c));
+    EXPECT_EQ(vp.Control("drop"), "ok");
+    EXPECT_TRUE(c.WaitClosed(3000));
+    ::Sleep(100);
+    PrinterClient d;
+    EXPECT_FALSE(Open(d));
+    EXPECT_EQ(vp.Control("restore"), "ok");
+    ASSERT_TRUE(OpenWithin(d, 3000));
+    EXPECT_EQ(Identity(d, IdentityField::ModelId), "KQ-R80");
+}
+
+TEST_P(VprinterWire, BusyHoldsAndDelayPostponesAnswers) {
+    PrinterClient c;
+    ASSERT_TRUE(Open(c));
+    EXPECT_EQ(vp.Control("busy on"), "ok");
+    ASSERT_TRUE(c.Send(EncodeIdentityQuery(IdentityField::SerialNumber)));
+    ASSERT_TRUE(c.Send(EncodeRealTimeStatusRequest(1)));
+    auto r = c.Read(2000);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->kind, ReplyKind::RealTimeStatus); // real time passes a busy printer
+    EXPECT_FALSE(c.Read(200));
+    EXPECT_EQ(vp.Control("busy off"), "ok");
+    r = c.Read(2000);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text, "R80T0001");
+
+    EXPECT_EQ(vp.Control("delay 400"), "ok");
+    ASSERT_TRUE(c.Send(EncodeIdentityQuery(IdentityField::ModelId)));
+    EXPECT_FALSE(c.Read(150));
+    r = c.Read(3000);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text, "KQ-R80");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, VprinterWire, ::testing::Values(Via::Tcp, Via::Pipe),
+                         [](const auto& info) {
+                             return std::string(info.param == Via::Tcp ? "Tcp" : "Pipe");
+                         });
+
+TEST(VprinterWireSettings, SurviveARestartOfTheDeviceAndOfTheProgram) {
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    PrinterClient c;
+    ASSERT_TRUE(c.OpenPipe(vp.pipePath()));
+    ASSERT_TRUE(c.Send(EncodeEnterSettingMode()));
+    ASSERT_TRUE(c.Send(EncodeWriteCustomize(1, 384)));
+    ASSERT_TRUE(c.Send(EncodeWriteMemorySwitch(2, 0xA5)));
+    ASSERT_TRUE(c.Send(EncodeLeaveSettingMode()));
+    for (int i = 0; i < 4; ++i) {
+        auto r = c.ReadKind(ReplyKind::Ack);
+        ASSERT_TRUE(r) << i;
+        EXPECT_TRUE(r->ok) << i;
+    }
+    // New settings restart the printer: the link drops, then comes back.
+    EXPECT_TRUE(c.WaitClosed(3000));
+    EXPECT_EQ(vp.Control("restarts"), "ok 1");
+    auto state = kq::vprinter::ReadWholeFile(vp.stateFile());
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(kq::vprinter::ReadWholeFile(vp.stateFile() + L".tmp"));
+
+    vp.Stop();
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    PrinterClient d;
+    ASSERT_TRUE(d.OpenTcp(vp.address()));
+    ASSERT_TRUE(d.Send(EncodeReadCustomize(1)));
+    auto r = d.ReadKind(ReplyKind::Customize);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->value, 384u);
+    ASSERT_TRUE(d.Send(EncodeReadMemorySwitch(2)));
+    r = d.ReadKind(ReplyKind::MemorySwitch);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->value, 0xA5u);
+    EXPECT_EQ(vp.Control("cv 1"), "ok 384");
+}
+
+TEST(VprinterWireSettings, AClientDyingInSettingModeLeavesTheStateIntact) {
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    {
+        PrinterClient c;
+        ASSERT_TRUE(c.OpenTcp(vp.address()));
+        ASSERT_TRUE(c.Send(EncodeEnterSettingMode()));
+        ASSERT_TRUE(c.Send(EncodeWriteCustomize(9, 7)));
+        ASSERT_TRUE(c.Send({0x1D, 0x28, 0x45, 0x07, 0x00, 0x05, 0x01})); // cut off mid-command
+        auto r = c.ReadKind(ReplyKind::Ack);
+        ASSERT_TRUE(r && r->ok);
+        r = c.ReadKind(ReplyKind::Ack);
+        ASSERT_TRUE(r && r->ok);
+    }
+    PrinterClient d;
+    for (int i = 0; i < 100 && !d.OpenTcp(vp.address()); ++i) ::Sleep(20);
+    ASSERT_TRUE(d.open());
+    EXPECT_EQ(vp.Control("restarts"), "ok 0"); // setting mode ends with the link
+    ASSERT_TRUE(d.Send(EncodeWriteCustomize(1, 1)));
+    auto r = d.ReadKind(ReplyKind::Ack);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->ok);
+    auto state = kq::vprinter::ReadWholeFile(vp.stateFile());
+    ASSERT_TRUE(state);
+    PrinterSettings defaults;
+    defaults.customize = {{1, 0}, {2, 0}, {9, 0}};
+    auto merged = MergeSettings(defaults, *state);
+    EXPECT_EQ(merged.customize.at(9), 7u);
+    EXPECT_EQ(merged.customize.at(1), 546u);
+}

@@ -1,0 +1,135 @@
+#pragma once
+// One virtual printer and the conversation with one connected client. Pure
+// and thread-safe: the transports feed received bytes in and send what comes
+// out; the control channel changes the printer's state. Time is passed in as
+// milliseconds of a monotonic clock so that tests can drive it.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "vprinter/config.h"
+#include "vprinter/protocol.h"
+
+namespace kq::vprinter {
+
+using Millis = std::uint64_t;
+
+// Stores the settings durably; false when they could not be stored.
+using PersistFn = std::function<bool(const std::string& name, const PrinterSettings&)>;
+
+class Printer {
+public:
+    Printer(PrinterConfig config, PrinterSettings settings, std::uint32_t restartMs,
+            PersistFn persist);
+
+    const PrinterConfig& Config() const { return config_; }
+
+    // What the control channel changes.
+    void SetStatus(const StatusWord& s);
+    void SetExtended(const ExtendedStatus& e);
+    void SetSecondStatus(std::uint32_t v);
+    void SetBattery(std::uint16_t v);
+    void SetDelay(std::uint32_t ms);
+    void SetRefuse(bool on);
+    void SetBusy(bool on);
+    void Drop();                                   // link down until Restore
+    void Restore();
+    void Restart(Millis now, std::optional<std::uint32_t> ms = {}); // down for a while
+    void SetRestartMs(std::uint32_t ms);
+
+    struct Snapshot {
+        StatusWord status;
+        ExtendedStatus extended;
+        std::uint32_t second = 0;
+        std::uint16_t battery = 0;
+        std::uint32_t delayMs = 0;
+        bool refuse = false;
+        bool busy = false;
+        std::uint64_t epoch = 0; // changes whenever the link is dropped
+        PrinterSettings settings;
+    };
+    Snapshot Get() const;
+
+    // Whether a client may connect now.
+    bool LinkUp(Millis now) const;
+    // Bumped on every change a connected session may have to report.
+    std::uint64_t Generation() const;
+
+    // Bytes received from clients, hex, bounded; `clear` empties the log.
+    std::string Received(bool clear);
+    void LogReceived(std::span<const std::uint8_t> bytes);
+    int Clients() const;
+    void ClientAttached(int delta);
+    std::uint32_t Restarts() const;
+
+    // Settings access for sessions. Writes persist at once; false = refused.
+    std::optional<std::uint8_t> MemorySwitch(std::uint8_t n) const;
+    std::optional<std::uint32_t> Customize(std::uint16_t id) const;
+    bool WriteMemorySwitch(std::uint8_t n, std::uint8_t value);
+    bool WriteCustomize(std::uint16_t id, std::uint32_t value);
+
+private:
+    void Changed() { ++generation_; }
+
+    const PrinterConfig config_;
+    PersistFn persist_;
+    mutable std::mutex mu_;
+    Snapshot s_;
+    std::uint32_t restartMs_;
+    bool dropped_ = false;
+    Millis downUntil_ = 0;
+    std::uint64_t generation_ = 0;
+    std::string received_;
+    int clients_ = 0;
+    std::uint32_t restarts_ = 0;
+};
+
+// The conversation with one client, from connect to disconnect.
+class Session {
+public:
+    Session(Printer& printer, Millis now);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void OnReceive(std::span<const std::uint8_t> bytes, Millis now);
+    // Bytes due for sending at `now` (answers, automatic status).
+    Bytes TakeOutput(Millis now);
+    // The link is to be closed (dropped or restarted, once the last answer went out).
+    bool ShouldClose() const;
+    bool InSettingMode() const { return settingMode_; }
+
+private:
+    void Process(Millis now);
+    void Answer(const Request& r, Millis now);
+    void AnswerSetting(const Request& r, Millis now);
+    void Queue(Bytes b, Millis now, bool answer);
+    void ReportChanges(bool force);
+
+    Printer& printer_;
+    std::uint64_t epoch_;
+    Bytes in_;
+    std::deque<Request> held_; // requests waiting while the printer is busy
+    struct Out {
+        Millis due;
+        Bytes bytes;
+    };
+    std::deque<Out> out_;
+    bool autoStatus_ = false;
+    bool settingMode_ = false;
+    bool wroteSettings_ = false;
+    bool closeAfterFlush_ = false;
+    std::uint64_t seenGeneration_ = 0;
+    std::optional<StatusWord> sentStatus_;
+    std::optional<std::uint32_t> sentSecond_;
+    std::optional<std::uint16_t> sentBattery_;
+};
+
+// Real-time status byte n (1..4) computed from the status word.
+std::uint8_t RealTimeStatusByte(const StatusWord& s, std::uint8_t n);
+
+} // namespace kq::vprinter
