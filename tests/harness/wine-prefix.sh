@@ -26,8 +26,23 @@ boot)
         $WINE reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
         touch "$prefix/.kq-booted"
     fi
+    # A long-lived Wine process keeps Wine's own services (services.exe,
+    # explorer.exe) running for the whole test run. Started here with every
+    # stream detached, they are not restarted by a test program, whose output
+    # pipe they would otherwise inherit and hold open.
+    keeper="$prefix.keeper.pid"
+    if [ "$graphics" = null ] && ! { [ -f "$keeper" ] && kill -0 "$(cat "$keeper")" 2>/dev/null; }; then
+        setsid $WINE notepad.exe </dev/null >/dev/null 2>&1 &
+        echo $! >"$keeper"
+        $WINE cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+    fi
     ;;
 stop)
+    keeper="$prefix.keeper.pid"
+    if [ -f "$keeper" ]; then
+        kill "$(cat "$keeper")" 2>/dev/null || true
+        rm -f "$keeper"
+    fi
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
 *)

@@ -1,0 +1,33 @@
+#include "base/clock.h"
+
+#include <windows.h>
+
+namespace kq {
+
+namespace {
+class RealClock : public Clock {
+public:
+    uint64_t NowMs() override { return ::GetTickCount64(); }
+    void SleepMs(uint32_t ms) override { ::Sleep(ms); }
+};
+} // namespace
+
+Clock& SystemClock() {
+    static RealClock clock;
+    return clock;
+}
+
+ScaledClock::ScaledClock(uint32_t scale) : scale_(scale ? scale : 1), start_(::GetTickCount64()) {}
+
+uint64_t ScaledClock::NowMs() {
+    uint64_t scaled = (::GetTickCount64() - start_) * scale_;
+    return start_ + (scaled > slept_ ? scaled : slept_);
+}
+
+void ScaledClock::SleepMs(uint32_t ms) {
+    // Sleeps too short to measure still count in full, so waits always progress.
+    slept_ = NowMs() - start_ + ms;
+    ::Sleep(ms / scale_);
+}
+
+} // namespace kq
