@@ -146,7 +146,7 @@ EngineHandle CreateInstance() {
     return 0x5EED;
 }
 
-void DestroyInstance(EngineHandle h) {
+[[maybe_unused]] void DestroyInstance(EngineHandle h) {
     std::wstring name = OwnName();
     if (name == L"CutPaperCtrlEngine.dll") delete reinterpret_cast<CutPaper*>(h);
     else if (name == L"RealTimeCmdEngine.dll") delete reinterpret_cast<RealTime*>(h);
