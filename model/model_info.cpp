@@ -1,0 +1,48 @@
+#include "model/model_info.h"
+
+#include "base/text.h"
+#include "model/model_codec.h"
+
+std::wstring CModelInfo::FileName(const std::wstring& folder, const std::string& modelId) {
+    return folder + L"ModelInfo_" + kq::Utf8ToWide(modelId) + L".json";
+}
+
+bool CModelInfo::Load(const std::wstring& folder, const std::string& modelId) {
+    // Ids come from settings files, port records and other model files: one
+    // that could name a file outside the folder is refused.
+    if (!kq::model::IsSafeModelId(modelId)) return false;
+    if (!parser_.LoadFile(FileName(folder, modelId))) return false;
+    id_ = modelId;
+    std::string name;
+    GetByPath("ModelName", name, &baseId_);
+    return true;
+}
+
+bool CModelInfo::GetByPath(const std::string& path, std::string& value, std::string* option) {
+    value.clear();
+    if (option != nullptr) option->clear();
+    if (parser_.GetString(path + "/val", value) != kq::json::kOk) return false;
+    if (option != nullptr && parser_.GetString(path + "/opt", *option) != kq::json::kOk)
+        option->clear();
+    return true;
+}
+
+bool CModelInfo::GetByCode(std::uint32_t code, std::string& value, std::string* option) {
+    value.clear();
+    if (option != nullptr) option->clear();
+    kq::model::QueryPath query;
+    if (!kq::model::BuildQueryPath(code, query)) return false;
+    if (query.needsDefaultWidth) {
+        std::string width;
+        if (parser_.GetString(std::string(kq::model::kDefaultWidthPath), width) != kq::json::kOk)
+            return false;
+        query.path.insert(query.widthAt, width);
+    }
+    return GetByPath(query.path, value, option);
+}
+
+bool CModelInfo::HasMember(const std::string& path) {
+    std::string ignored;
+    const auto rc = parser_.GetString(path, ignored);
+    return rc == kq::json::kOk || rc == kq::json::kWrongType;
+}
