@@ -1,0 +1,70 @@
+#pragma once
+// Data blocks that plug-in setting screens keep in the shell, and the
+// interface through which they reach them. Slot order is the plug-in contract.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kq {
+
+// Plug-in information record: one data block a plug-in keeps or depends on.
+struct PluginInfo {
+    int32_t blockId;
+    int32_t blockKind;
+    int32_t blockSize; // bytes, header included
+};
+static_assert(sizeof(PluginInfo) == 12);
+static_assert(offsetof(PluginInfo, blockId) == 0);
+static_assert(offsetof(PluginInfo, blockKind) == 4);
+static_assert(offsetof(PluginInfo, blockSize) == 8);
+
+// Register's descriptor.
+struct PluginBlockDesc {
+    int32_t id;
+    int32_t kind;
+    int32_t reserved;
+    int32_t size;
+};
+static_assert(sizeof(PluginBlockDesc) == 16);
+static_assert(offsetof(PluginBlockDesc, id) == 0);
+static_assert(offsetof(PluginBlockDesc, kind) == 4);
+static_assert(offsetof(PluginBlockDesc, reserved) == 8);
+static_assert(offsetof(PluginBlockDesc, size) == 12);
+
+// The first 32 bytes of every block image.
+struct PluginBlockHeader {
+    char magic[4]; // "PND\0"
+    int32_t id;
+    int32_t kind;
+    int32_t size;  // image size, header included
+    uint8_t pluginOwned[16];
+};
+static_assert(sizeof(PluginBlockHeader) == 32);
+static_assert(offsetof(PluginBlockHeader, magic) == 0);
+static_assert(offsetof(PluginBlockHeader, id) == 4);
+static_assert(offsetof(PluginBlockHeader, kind) == 8);
+static_assert(offsetof(PluginBlockHeader, size) == 12);
+static_assert(offsetof(PluginBlockHeader, pluginOwned) == 16);
+
+inline constexpr int32_t kPluginDataOk = 0;
+inline constexpr int32_t kPluginNoBlock = -1;
+inline constexpr int32_t kPluginBadImage = -3;  // image shorter than its header or larger than its block
+inline constexpr int32_t kPluginBadSize = -5;
+inline constexpr int32_t kPluginNoMemory = -7;
+
+class IPluginDataMgr {
+public:
+    virtual ~IPluginDataMgr() = default;
+    virtual int32_t Register(const PluginBlockDesc* desc) = 0;
+    virtual int32_t RegisterInfo(const PluginInfo* info) = 0;
+    virtual int32_t FindIndex(int32_t id) = 0;
+    // Stamps size into bytes 12..15 of the caller's image, then stores it.
+    virtual int32_t WriteBlock(int32_t id, void* image, int32_t size) = 0;
+    virtual int32_t ReadBlock(int32_t id, void* buffer, int32_t size) = 0;
+    virtual int32_t GetCount() = 0;
+    virtual bool SettingFileExists(const wchar_t* deviceName, const wchar_t* portName) = 0;
+    // Plug-ins enable the save of the setting file at exit (1) or keep it off.
+    virtual void SetSaveFlag(int32_t flag) = 0;
+};
+
+} // namespace kq

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "plugin/plugin_data_mgr.h"
+
+namespace fs = std::filesystem;
+using namespace kq;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        wchar_t tmp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, tmp);
+        path_ = fs::path(tmp) / (L"kq-plugin-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::wstring Str() const { return path_.wstring(); }
+    fs::path Path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+std::vector<uint8_t> ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int32_t IntAt(const std::vector<uint8_t>& b, size_t at) {
+    int32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+
+// Two registered blocks with some data written.
+void Fill(CPluginDataMgr& m) {
+    PluginBlockDesc a{7, 2, 0, 40};
+    PluginInfo b{9, 3, 64};
+    ASSERT_EQ(m.Register(&a), 0);
+    ASSERT_EQ(m.RegisterInfo(&b), 0);
+    std::vector<uint8_t> img(40, 0xAB);
+    ASSERT_EQ(m.WriteBlock(7, img.data(), 40), 0);
+    std::vector<uint8_t> img2(64, 0x5A);
+    ASSERT_EQ(m.WriteBlock(9, img2.data(), 64), 0);
+}
+
+TEST(PluginBlocks, RegisterNeedsMoreThanAHeader) {
+    CPluginDataMgr m;
+    for (int32_t size : {0, -1, 32}) {
+        PluginBlockDesc d{1, 1, 0, size};
+        EXPECT_EQ(m.Register(&d), kPluginBadSize) << size;
+    }
+    PluginBlockDesc d{5, 6, 0, 33};
+    EXPECT_EQ(m.Register(&d), 0);
+    EXPECT_EQ(m.GetCount(), 1);
+    uint8_t img[33];
+    ASSERT_EQ(m.ReadBlock(5, img, 33), 0);
+    EXPECT_EQ(std::memcmp(img, "PND", 4), 0);
+    EXPECT_EQ(img[4], 5);
+    EXPECT_EQ(img[8], 6);
+    EXPECT_EQ(img[12], 0); // size stays 0 until the first write
+}
+
+TEST(PluginBlocks, WriteStampsSizeAndRejectsImagesThatDoNotFit) {
+    CPluginDataMgr m;
+    PluginBlockDesc d{7, 2, 0, 40};
+    ASSERT_EQ(m.Register(&d), 0);
+    std::vector<uint8_t> img(48, 0x11);
+    EXPECT_EQ(m.WriteBlock(7, img.data(), 40), 0);
+    EXPECT_EQ(IntAt(img, 12), 40); // the caller's image carries the size now
+    EXPECT_EQ(m.WriteBlock(8, img.data(), 40), kPluginNoBlock);
+    EXPECT_EQ(m.WriteBlock(7, img.data(), 48), kPluginBadImage); // larger than the block
+    EXPECT_EQ(m.WriteBlock(7, img.data(), 31), kPluginBadImage); // shorter than its header
+    EXPECT_EQ(m.WriteBlock(7, nullptr, 40), kPluginBadImage);
+
+    std::vector<uint8_t> out(60, 0xFF);
+    EXPECT_EQ(m.ReadBlock(7, out.data(), 60), 0);
+    EXPECT_EQ(out[39], 0x11);
+    EXPECT_EQ(out[40], 0); // beyond the block: zero
+    EXPECT_EQ(out[59], 0);
+    EXPECT_EQ(std::memcmp(out.data(), "PND", 4), 0); // header fields of the shell survive the write
+    EXPECT_EQ(IntAt(out, 4), 7);
+    EXPECT_EQ(IntAt(out, 12), 40);
+    std::fill(out.begin(), out.end(), 0xFF);
+    EXPECT_EQ(m.ReadBlock(99, out.data(), 60), kPluginNoBlock);
+    EXPECT_EQ(out[0], 0); // the caller's buffer stays zero-filled
+}
+
+TEST(SettingFile, SaveOnlyWithTheFlagAndRoundTrip) {
+    TempDir dir;
+    const std::wstring file = dir.Str() + L"\\PORT_0\\KQ-R80_Setting.DAT";
+    CPluginDataMgr m;
+    Fill(m);
+    EXPECT_FALSE(m.SaveToFile(file, 0x10000, 0x10000, "KQ-R80"));
+    EXPECT_FALSE(fs::exists(file));
+
+    m.SetSaveFlag(1);
+    ASSERT_TRUE(m.SaveToFile(file, 0x10000, 0x10000, "KQ-R80"));
+    auto bytes = ReadAll(file);
+    ASSERT_EQ(bytes.size(), 136u + 40 + 64);
+    EXPECT_EQ(std::memcmp(bytes.data(), "PSD", 4), 0);
+    EXPECT_EQ(IntAt(bytes, 4), 0x10000);
+    EXPECT_EQ(IntAt(bytes, 12), 2);
+    EXPECT_EQ(std::memcmp(&bytes[48], "ZYMET", 5), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[80])), "KQ-R80");
+
+    CPluginDataMgr loaded;
+    ASSERT_EQ(loaded.LoadFromFile(file), 0);
+    ASSERT_EQ(loaded.GetCount(), 2);
+    std::vector<uint8_t> a(64), b(64);
+    loaded.ReadBlock(9, a.data(), 64);
+    m.ReadBlock(9, b.data(), 64);
+    EXPECT_EQ(a, b);
+}
+
+TEST(SettingFile, LongModelTextIsCutAndTerminated) {
+    TempDir dir;
+    const std::wstring file = dir.Str() + L"\\s.DAT";
+    CPluginDataMgr m;
+    m.SetSaveFlag(1);
+    ASSERT_TRUE(m.SaveToFile(file, 1, 1, std::string(80, 'M')));
+    auto bytes = ReadAll(file);
+    EXPECT_EQ(bytes[80 + 54], 'M');
+    EXPECT_EQ(bytes[80 + 55], 0);
+}
+
+TEST(SettingFile, CorruptFilesLeaveNoBlocks) {
+    TempDir dir;
+    const fs::path good = dir.Path() / L"good.DAT";
+    {
+        CPluginDataMgr m;
+        Fill(m);
+        m.SetSaveFlag(1);
+        ASSERT_TRUE(m.SaveToFile(good.wstring(), 0x10000, 0x10000, "KQ-R80"));
+    }
+    const auto bytes = ReadAll(good);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> content;
+        int32_t expected;
+    };
+    ASSERT_EQ(bytes.size(), 136u + 40 + 64);
+    auto secondMagic = bytes;
+    secondMagic[136 + 40 + 1] = 'S'; // "PND" becomes "PSD"
+    auto badFileMagic = bytes;
+    badFileMagic[0] = 'X';
+    auto tinyBlock = bytes;
+    int32_t sz = 32;
+    std::memcpy(&tinyBlock[136 + 12], &sz, 4);
+    std::vector<Case> cases = {
+        {"second block magic PSD", secondMagic, -3},
+        {"file magic", badFileMagic, -3},
+        {"block size 32", tinyBlock, -3},
+        {"cut in the second block", std::vector<uint8_t>(bytes.begin(), bytes.end() - 10), -4},
+        {"short header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), -4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = dir.Path() / L"bad.DAT";
+        WriteAll(p, c.content);
+        CPluginDataMgr m;
+        EXPECT_EQ(m.LoadFromFile(p.wstring()), c.expected);
+        EXPECT_EQ(m.GetCount(), 0);
+    }
+    CPluginDataMgr m;
+    EXPECT_EQ(m.LoadFromFile((dir.Path() / L"missing.DAT").wstring()), -2);
+}
+
+// Fails the n-th write, as a full disk or a pulled drive would.
+class FailingWrites : public CPluginDataMgr {
+public:
+    int failAt = 0;
+    int writes = 0;
+
+protected:
+    bool WriteBytes(HANDLE f, const void* d, DWORD n) override {
+        if (++writes == failAt) return false;
+        return CPluginDataMgr::WriteBytes(f, d, n);
+    }
+};
+
+TEST(SettingFile, InterruptedSaveKeepsThePreviousFile) {
+    TempDir dir;
+    const std::wstring file = dir.Str() + L"\\PORT_0\\dev_Setting.DAT";
+    {
+        CPluginDataMgr m;
+        Fill(m);
+        m.SetSaveFlag(1);
+        ASSERT_TRUE(m.SaveToFile(file, 0x10000, 0x10000, "KQ-R80"));
+    }
+    const auto before = ReadAll(file);
+    for (int failAt : {1, 2, 3}) {
+        FailingWrites m;
+        Fill(m);
+        PluginBlockDesc extra{11, 1, 0, 100};
+        m.Register(&extra);
+        m.SetSaveFlag(1);
+        m.failAt = failAt;
+        EXPECT_FALSE(m.SaveToFile(file, 0x10000, 0x10000, "KQ-R58")) << failAt;
+        EXPECT_EQ(ReadAll(file), before) << failAt;
+        EXPECT_FALSE(fs::exists(file + L".new"));
+    }
+}
+
+TEST(PrinterRegistry, FoldersPerPrinterAndRoundTrip) {
+    TempDir work;
+    CPluginDataMgr m;
+    EXPECT_EQ(m.LoadPrinterRegistry(work.Str(), work.Str()), 0); // no file yet
+    m.AddPrinter(work.Str(), L"KQ-R80", L"ZSDPRT001");
+    m.AddPrinter(work.Str(), L"KQ-R80", L"127.0.0.5");
+    m.AddPrinter(work.Str(), L"KQ-R80", L"ZSDPRT001"); // already there
+    ASSERT_EQ(m.Printers().size(), 2u);
+    EXPECT_EQ(m.Printers()[0].dir, L"PORT_0");
+    EXPECT_EQ(m.Printers()[1].dir, L"PORT_1");
+    EXPECT_EQ(m.GetSettingFile(L"KQ-R80", L"127.0.0.5"), work.Str() + L"\\PORT_1\\KQ-R80_Setting.DAT");
+    EXPECT_EQ(m.GetSettingFile(L"kq-r80", L"127.0.0.5"), L""); // case-sensitive
+    EXPECT_EQ(m.GetSettingFile(L"", L""), L"");
+    EXPECT_EQ(m.SavePrinterRegistry(work.Str()), 2);
+
+    CPluginDataMgr again;
+    EXPECT_EQ(again.LoadPrinterRegistry(work.Str(), work.Str()), 2);
+    EXPECT_EQ(again.Printers()[1].portName, L"127.0.0.5");
+    EXPECT_FALSE(again.SettingFileExists(L"KQ-R80", L"127.0.0.5"));
+    fs::create_directories(work.Path() / L"PORT_1");
+    WriteAll(work.Path() / L"PORT_1" / L"KQ-R80_Setting.DAT", {1});
+    EXPECT_TRUE(again.SettingFileExists(L"KQ-R80", L"127.0.0.5"));
+
+    CPluginDataMgr empty;
+    TempDir other;
+    EXPECT_EQ(empty.SavePrinterRegistry(other.Str()), 0);
+    EXPECT_FALSE(fs::exists(other.Path() / L"PrinterSetting.INI"));
+}
+
+TEST(PrinterRegistry, DeviceNameCannotLeaveItsFolder) {
+    TempDir work;
+    CPluginDataMgr m;
+    m.AddPrinter(work.Str(), L"..\\..\\evil:name", L"COM1");
+    EXPECT_EQ(m.GetSettingFile(L"..\\..\\evil:name", L"COM1"),
+              work.Str() + L"\\PORT_0\\.._.._evil_name_Setting.DAT");
+}
+
+} // namespace
