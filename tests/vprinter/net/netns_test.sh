@@ -1,0 +1,104 @@
+#!/bin/bash
+# Namespace tests of the network responders: netns_test.sh discovery|bymac|ipchange
+# Host 1 runs kqvpnet_host with the printers (one interface each), host 2 runs the client.
+# Run by ctest from the bin folder as root; everything is removed again on exit.
+set -u
+scenario=$1
+bin=$(pwd)
+source "$KQ_SOURCE_DIR/tests/harness/netns.sh"
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "${NETNS_DIR:-}" ] && [ -f "$NETNS_DIR/host.out" ] && sed 's/^/host: /' "$NETNS_DIR/host.out" >&2
+    exit 1
+}
+
+# printer NAME IP MAC [EXTRA-JSON]
+printer() {
+    echo "{\"name\":\"$1\",\"network\":{\"ip\":\"$2\",\"mask\":\"255.255.0.0\",\"mac\":\"$3\",\
+\"password\":\"pw\",\"serial\":\"SN-$1\",\"restart_ms\":500${4:-}}}"
+}
+
+# start_host CONFIG-LINES...: the responders in host 1; control lines through fd 3.
+start_host() {
+    local IFS=,
+    echo "{\"printers\":[$*]}" >"$NETNS_DIR/printers.json"
+    mkfifo "$NETNS_DIR/control"
+    netns_wine 1 "$bin/kqvpnet_host.exe" "$(winepath_of "$NETNS_DIR/printers.json")" 'C:\vpnet' \
+        <"$NETNS_DIR/control" >"$NETNS_DIR/host.out" 2>&1 &
+    exec 3>"$NETNS_DIR/control"
+    for _ in $(seq 100); do
+        grep -q '^ready' "$NETNS_DIR/host.out" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "the responders did not start"
+}
+
+winepath_of() { echo "Z:${1//\//\\}"; }
+
+control() {
+    local before
+    before=$(wc -l <"$NETNS_DIR/host.out")
+    echo "$1" >&3
+    for _ in $(seq 50); do
+        [ "$(wc -l <"$NETNS_DIR/host.out")" -gt "$before" ] && break
+        sleep 0.1
+    done
+    tail -n 1 "$NETNS_DIR/host.out"
+}
+
+client() { netns_wine 2 "$bin/kqvpnet_client.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
+
+netns_setup 2 || fail "namespace setup"
+
+case "$scenario" in
+discovery)
+    # Three answer; the listing keeps the two that identify as listable interfaces.
+    netns_iface 1 10.77.1.10/16 && netns_iface 1 10.77.1.11/16 && netns_iface 1 10.77.1.12/16 ||
+        fail "interfaces"
+    start_host "$(printer a 10.77.1.10 00:26:AB:00:01:0A)" \
+        "$(printer b 10.77.1.11 00:26:AB:00:01:0B ',"model":"WX-L300","extended":false')" \
+        "$(printer c 10.77.1.12 00:26:AB:00:01:0C ',"model":"QQ-1","extended":false')"
+    out=$(client list 2)
+    echo "$out"
+    grep -qx 'count 2' <<<"$out" || fail "listing count"
+    grep -qx '10.77.1.10 00:26:AB:00:01:0A 0' <<<"$out" || fail "printer a not listed"
+    grep -qx '10.77.1.11 00:26:AB:00:01:0B 0' <<<"$out" || fail "printer b not listed"
+    [ "$(control 'net c received')" = "ok P00000000" ] || fail "printer c did not see the broadcast"
+    ;;
+bymac)
+    netns_iface 1 10.77.1.20/16 && netns_iface 1 10.77.1.21/16 || fail "interfaces"
+    start_host "$(printer p 10.77.1.20 00:26:AB:00:02:01)" "$(printer q 10.77.1.21 00:26:AB:00:02:02)"
+    out=$(client bymac 00:26:AB:00:02:02)
+    echo "$out"
+    [ "$out" = "ok responder=10.77.1.21 ip=10.77.1.21 serial=SN-q" ] || fail "by MAC, printer q"
+    out=$(client bymac 00:26:AB:00:02:01)
+    [ "$out" = "ok responder=10.77.1.20 ip=10.77.1.20 serial=SN-p" ] || fail "by MAC, printer p: $out"
+    # Both saw every broadcast query; only the addressed one answered the client's choice.
+    grep -q 'P00000010' <<<"$(control 'net p received')" || fail "p did not see the query"
+    out=$(client -t 1 -r 1 bymac 00:26:AB:00:02:09)
+    [ "$out" = "error -3" ] || fail "an unknown MAC was answered: $out"
+    # A set by MAC reaches only its printer.
+    out=$(client setipbymac 00:26:AB:00:02:02 10.77.1.21 255.255.0.0 pw)
+    [ "$out" = "ok" ] || fail "set by MAC: $out"
+    grep -q 'I00000100:f0000a' <<<"$(control 'net p received')" || fail "p did not see the log-in"
+    grep -q 'I00000010' <<<"$(control 'net q received')" || fail "q did not get the settings"
+    ;;
+ipchange)
+    netns_iface 1 10.77.1.30/16 && netns_iface 1 10.77.2.30/16 || fail "interfaces"
+    start_host "$(printer m 10.77.1.30 00:26:AB:00:03:01)"
+    [ "$(client nic 10.77.1.30)" = "ok 00:26:AB:00:03:01" ] || fail "printer not at its address"
+    out=$(client setip 10.77.1.30 10.77.2.30 255.255.0.0 pw)
+    [ "$out" = "ok" ] || fail "set IP: $out"
+    [ "$(client nic 10.77.2.30)" = "ok 00:26:AB:00:03:01" ] || fail "printer not at its new address"
+    out=$(client -t 1 -r 1 nic 10.77.1.30)
+    [ "$out" = "error -3" ] || fail "the old address still answers: $out"
+    out=$(client list 2)
+    grep -qx '10.77.2.30 00:26:AB:00:03:01 0' <<<"$out" || fail "listing shows $out"
+    ;;
+*)
+    fail "unknown scenario $scenario"
+    ;;
+esac
+echo quit >&3
+echo "PASS $scenario"
