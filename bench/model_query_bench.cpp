@@ -1,0 +1,107 @@
+// A model information query by code through the base-model chain against its
+// floor, a direct picojson lookup of the same member in the already parsed
+// base model file. Both run side by side; the ratio is printed.
+//
+// model_query_bench [folder of the model files]   (default: ..\dist\ beside the exe)
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <picojson.h>
+
+#include "base/win_handles.h"
+#include "model/model_info_manager.h"
+
+namespace {
+
+constexpr std::uint32_t kCode = 0x00000106; // PaperWidth/80mm/Standard/PrintableArea
+constexpr int kQueries = 200000;
+constexpr int kRounds = 5;
+
+std::wstring DefaultFolder() {
+    wchar_t exe[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring folder = exe;
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    return folder + L"..\\dist\\";
+}
+
+std::string ReadAll(const std::wstring& file) {
+    kq::FileHandle h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return {};
+    std::string bytes(::GetFileSize(h.get(), nullptr), '\0');
+    DWORD read = 0;
+    ::ReadFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    bytes.resize(read);
+    return bytes;
+}
+
+double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+    LARGE_INTEGER freq;
+    ::QueryPerformanceFrequency(&freq);
+    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+template <typename Query> double Best(Query query, std::int64_t& sum) {
+    double best = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+        LARGE_INTEGER a, b;
+        ::QueryPerformanceCounter(&a);
+        for (int i = 0; i < kQueries; ++i) sum += query();
+        ::QueryPerformanceCounter(&b);
+        best = std::min(best, Seconds(a, b));
+    }
+    return best;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring folder = argc > 1 ? std::wstring(argv[1]) + L"\\" : DefaultFolder();
+    CModelInfoManager store;
+    store.SetFolder(folder.c_str());
+    if (!store.LoadModel(L"KQ-R80")) {
+        std::fprintf(stderr, "cannot load KQ-R80 from %ls\n", folder.c_str());
+        return 1;
+    }
+    picojson::value base;
+    const std::string text = ReadAll(folder + L"ModelInfo_KQ-RBASE.json");
+    if (!picojson::parse(base, text).empty()) {
+        std::fprintf(stderr, "cannot parse the base model file\n");
+        return 1;
+    }
+
+    // The store misses in KQ-R80 and answers from KQ-RBASE.
+    auto viaStore = [&]() -> std::int64_t {
+        std::int32_t value = 0;
+        store.GetIntByCode(kCode, &value, nullptr, 0);
+        return value;
+    };
+    auto direct = [&]() -> std::int64_t {
+        const auto& v = base.get("PaperWidth").get("80mm").get("Standard").get("PrintableArea").get("val");
+        return v.is<std::string>() ? std::atoi(v.get<std::string>().c_str()) : 0;
+    };
+
+    std::int64_t sumStore = 0, sumDirect = 0;
+    const double tStore = Best(viaStore, sumStore);
+    const double tDirect = Best(direct, sumDirect);
+    if (sumStore != sumDirect) {
+        std::fprintf(stderr, "answers differ: %lld vs %lld\n", static_cast<long long>(sumStore),
+                     static_cast<long long>(sumDirect));
+        return 1;
+    }
+    const double nsStore = tStore * 1e9 / kQueries;
+    const double nsDirect = tDirect * 1e9 / kQueries;
+    std::printf("query 0x%08X on KQ-R80 (answered by KQ-RBASE), best of %d x %d\n", kCode, kRounds,
+                kQueries);
+    std::printf("  store GetIntByCode : %8.1f ns/query\n", nsStore);
+    std::printf("  direct picojson    : %8.1f ns/query\n", nsDirect);
+    std::printf("  ratio store/direct : %8.2f\n", nsStore / nsDirect);
+    return 0;
+}
