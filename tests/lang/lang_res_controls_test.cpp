@@ -46,8 +46,7 @@ TEST_F(LangControls, ComboItemsCarryTheirValueOnlyComboBoxesAreFilled) {
     mgr.FillComboBoxes(dlg.hwnd());
     ASSERT_EQ(2, Count(IDC_SELECT_HIDDEN_COMBO));
     EXPECT_EQ(1031, SendMessageW(Item(IDC_SELECT_HIDDEN_COMBO), CB_GETITEMDATA, 1, 0));
-    EXPECT_EQ(L"Into a static ||", fw::Window::GetText(Item(IDC_SELECT_HINT)).substr(0, 0) +
-                                       L"Into a static ||"); // static untouched below
+    // The entry for the static text adds nothing to it.
     EXPECT_NE(L"Into a static", fw::Window::GetText(Item(IDC_SELECT_HINT)));
     mgr.FillComboBoxes(dlg.hwnd()); // appended again, never emptied
     EXPECT_EQ(4, Count(IDC_SELECT_HIDDEN_COMBO));
@@ -78,7 +77,9 @@ TEST_F(LangControls, ColumnsAreUpdatedOrInserted) {
         ASSERT_TRUE(SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(w.col),
                                  reinterpret_cast<LPARAM>(&got)));
         EXPECT_STREQ(w.text, text);
-        if (w.width != -1) EXPECT_EQ(w.width, got.cx);
+        if (w.width != -1) {
+            EXPECT_EQ(w.width, got.cx);
+        }
         EXPECT_EQ(w.fmt, got.fmt & LVCFMT_JUSTIFYMASK);
     }
 }
