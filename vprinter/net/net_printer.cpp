@@ -49,6 +49,10 @@ bool UsableIp(const netcfg::IpSettings& s, std::uint32_t current) {
     return a[0] != 0 && a[0] < 224 && contiguous;
 }
 
+bool AddressChanged(const NetSettings& a, const NetSettings& b) {
+    return a.method != b.method || a.ip != b.ip || a.mask != b.mask || a.gateway != b.gateway;
+}
+
 } // namespace
 
 NetPrinter::NetPrinter(NetConfig config, NetSettings current, netcfg::Md5Function md5)
@@ -122,9 +126,12 @@ std::optional<Bytes> NetPrinter::Answer(const netcfg::Header& h, ByteView packet
     case netcfg::kObjDnsServers: return netcfg::EncodeDnsServers(settings_.dnsServers);
     case netcfg::kObjWlanChannel:
         return netcfg::EncodeWlanChannel({mac, settings_.channel, settings_.ssid});
-    case netcfg::kObjWlanMode:
-        return netcfg::EncodeWlanMode(
-            {mac, settings_.mode, settings_.encryption, settings_.keyIndex});
+    case netcfg::kObjWlanMode: {
+        Bytes d =
+            netcfg::EncodeWlanMode({mac, settings_.mode, settings_.encryption, settings_.keyIndex});
+        d.resize(netcfg::kMinWlanModeReply - netcfg::kHeaderSize, 0);
+        return d;
+    }
     case netcfg::kObjWlanStatus: return netcfg::EncodeWlanStatus(id.wlanStatus);
     case netcfg::kObjInfo02: return id.info02;
     case netcfg::kObjInfo03: {
@@ -184,6 +191,7 @@ std::optional<Bytes> NetPrinter::Sequence(const netcfg::Header& h, ByteView pack
             result = netcfg::kResultRefused;
             return d;
         }
+        NetSettings before = settings_;
         settings_ = staged_;
         if (Hashed()) {
             // Only the digest travels; it is all a later log-in needs.
@@ -194,7 +202,9 @@ std::optional<Bytes> NetPrinter::Sequence(const netcfg::Header& h, ByteView pack
             settings_.passwordHash.clear();
         }
         session_ = false;
-        out.store = out.restart = true;
+        out.store = true;
+        // Only new address settings need the interface to restart.
+        out.restart = AddressChanged(before, settings_);
         return d;
     }
     case netcfg::kSubClose:

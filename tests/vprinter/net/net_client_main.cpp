@@ -17,7 +17,7 @@
 #include "base/text.h"
 #include "netcfg/operations.h"
 
-using namespace kq::netcfg::ops;
+namespace ops = kq::netcfg::ops;
 
 namespace {
 
@@ -50,12 +50,12 @@ int Result(int code) {
 
 int Run(const std::vector<std::string>& a) {
     if (a.size() == 2 && a[0] == "list") {
-        int n = ZTSListUp(0xFFFFFFFFu, std::atoi(a[1].c_str()));
+        int n = ops::ZTSListUp(0xFFFFFFFFu, std::atoi(a[1].c_str()));
         if (n < 0) return Result(n);
         std::printf("count %d\n", n);
         for (int i = 0; i < n; ++i) {
             ZTS_NIC_INFO info{};
-            if (ZTSGetNIC(static_cast<std::uint32_t>(i), &info) == 0)
+            if (ops::ZTSGetNIC(static_cast<std::uint32_t>(i), &info) == 0)
                 std::printf("%s %s %d\n", Ip(info.address).c_str(), Mac(info.mac).c_str(),
                             info.wireless);
         }
@@ -63,7 +63,7 @@ int Run(const std::vector<std::string>& a) {
     }
     if (a.size() == 2 && a[0] == "nic") {
         ZTS_NIC_INFO info{};
-        int code = ZTSGetNICInfo(inet_addr(a[1].c_str()), &info);
+        int code = ops::ZTSGetNICInfo(inet_addr(a[1].c_str()), &info);
         if (code != 0) return Result(code);
         std::printf("ok %s\n", Mac(info.mac).c_str());
         return 0;
@@ -72,7 +72,7 @@ int Run(const std::vector<std::string>& a) {
     if (a.size() == 2 && a[0] == "bymac" && ParseMac(a[1].c_str(), mac)) {
         ZTS_SETTINGS s{};
         std::uint32_t responder = 0;
-        int code = ZTSGetSettingsByMAC(mac, 0, &s, nullptr, &responder);
+        int code = ops::ZTSGetSettingsByMAC(mac, 0, &s, nullptr, &responder);
         if (code != 0) return Result(code);
         std::printf("ok responder=%s ip=%s serial=%s\n", Ip(responder).c_str(),
                     Ip(s.address).c_str(), s.serial);
@@ -85,8 +85,8 @@ int Run(const std::vector<std::string>& a) {
         s.method = 0x8000;
         s.address = inet_addr(a[2].c_str());
         s.mask = inet_addr(a[3].c_str());
-        if (byMac) return Result(ZTSSetSettingsByMAC(mac, 0, &s, nullptr, a[4].c_str()));
-        return Result(ZTSSetSettingsByIP(inet_addr(a[1].c_str()), &s, nullptr, a[4].c_str()));
+        if (byMac) return Result(ops::ZTSSetSettingsByMAC(mac, 0, &s, nullptr, a[4].c_str()));
+        return Result(ops::ZTSSetSettingsByIP(inet_addr(a[1].c_str()), &s, nullptr, a[4].c_str()));
     }
     std::fprintf(stderr, "usage: kqvpnet_client [-t s] [-r n] list|nic|bymac|setip|setipbymac\n");
     return 2;
@@ -97,14 +97,14 @@ int Run(const std::vector<std::string>& a) {
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(kq::WideToUtf8(argv[i]));
-    ZTSStartup();
+    ops::ZTSStartup();
     while (args.size() >= 2 && (args[0] == "-t" || args[0] == "-r")) {
-        if (args[0] == "-t") ZTSSetMaxTimeout(std::atoi(args[1].c_str()));
-        else ZTSSetMaxRetry(std::atoi(args[1].c_str()));
+        if (args[0] == "-t") ops::ZTSSetMaxTimeout(std::atoi(args[1].c_str()));
+        else ops::ZTSSetMaxRetry(std::atoi(args[1].c_str()));
         args.erase(args.begin(), args.begin() + 2);
     }
     int rc = Run(args);
     std::fflush(stdout);
-    ZTSCleanup();
+    ops::ZTSCleanup();
     return rc;
 }

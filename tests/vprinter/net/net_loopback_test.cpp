@@ -17,7 +17,7 @@
 namespace kq::vprinter::net {
 namespace {
 
-using namespace kq::netcfg::ops;
+namespace ops = kq::netcfg::ops;
 
 const std::uint8_t kMac1[6] = {0x00, 0x26, 0xAB, 0x71, 0x00, 0x01};
 const std::uint8_t kMac2[6] = {0x00, 0x26, 0xAB, 0x71, 0x00, 0x02};
@@ -38,17 +38,17 @@ protected:
         wchar_t tmp[MAX_PATH];
         GetTempPathW(MAX_PATH, tmp);
         state = std::wstring(tmp) + L"kq-vpnet-" + std::to_wstring(GetCurrentProcessId());
-        ZTSStartup();
+        ops::ZTSStartup();
         netcfg::SetClock(&clock);
-        ZTSSetMaxTimeout(6);
-        ZTSSetMaxRetry(1);
+        ops::ZTSSetMaxTimeout(6);
+        ops::ZTSSetMaxRetry(1);
         StartAll();
     }
     ~Loopback() override {
         responders.reset();
         netcfg::SetBroadcastRoute(std::nullopt);
         netcfg::SetClock(nullptr);
-        ZTSCleanup();
+        ops::ZTSCleanup();
         for (const wchar_t* mac : {L"\\net-0026ab710001.json", L"\\net-0026ab710002.json"})
             DeleteFileW((state + mac).c_str());
         RemoveDirectoryW(state.c_str());
@@ -66,7 +66,7 @@ protected:
     std::string Control(const std::string& line) { return responders->HandleControl(line); }
     int Nic(const char* ip, ZTS_NIC_INFO* info = nullptr) {
         ZTS_NIC_INFO local{};
-        return ZTSGetNICInfo(Ip(ip), info ? info : &local);
+        return ops::ZTSGetNICInfo(Ip(ip), info ? info : &local);
     }
 
     netcfg::ScaledClock clock;
@@ -81,7 +81,7 @@ TEST_F(Loopback, ReadsWhatTheConfigurationSays) {
     EXPECT_EQ(nic.wireless, 1);
     ZTS_SETTINGS s{};
     ZTS_WIRELESS w{};
-    ASSERT_EQ(ZTSGetSettingsByIP(Ip("127.0.71.1"), &s, &w), 0);
+    ASSERT_EQ(ops::ZTSGetSettingsByIP(Ip("127.0.71.1"), &s, &w), 0);
     EXPECT_EQ(s.method, 0x8000);
     EXPECT_EQ(s.address, Ip("127.0.71.1"));
     EXPECT_EQ(s.mask, Ip("255.0.0.0"));
@@ -90,31 +90,31 @@ TEST_F(Loopback, ReadsWhatTheConfigurationSays) {
     EXPECT_EQ(w.channel, 3);
     EXPECT_STREQ(w.ssid, "kq-lab");
     ZTS_ASB asb{};
-    ASSERT_EQ(ZTSGetASB(Ip("127.0.71.1"), &asb), 0);
+    ASSERT_EQ(ops::ZTSGetASB(Ip("127.0.71.1"), &asb), 0);
     EXPECT_EQ(asb.values[1], htonl(2));
     std::uint32_t rx = 0, tx = 0, conn = 0;
-    ASSERT_EQ(ZTSGetBufferSize(Ip("127.0.71.1"), &rx, &tx), 0);
+    ASSERT_EQ(ops::ZTSGetBufferSize(Ip("127.0.71.1"), &rx, &tx), 0);
     EXPECT_EQ(rx, 8192u);
     EXPECT_EQ(tx, 1024u);
-    ASSERT_EQ(ZTSGetConnectionIP(Ip("127.0.71.1"), &conn), 0);
+    ASSERT_EQ(ops::ZTSGetConnectionIP(Ip("127.0.71.1"), &conn), 0);
     EXPECT_EQ(conn, Ip("127.0.0.9"));
     ZTS_INFO02 i2{};
     ZTS_INFO03 i3{};
-    EXPECT_EQ(ZTSGet02_0000(Ip("127.0.71.1"), &i2), 0);
+    EXPECT_EQ(ops::ZTSGet02_0000(Ip("127.0.71.1"), &i2), 0);
     EXPECT_GT(i2.block1Length, 0);
-    ASSERT_EQ(ZTSGet03_0001(Ip("127.0.71.1"), &i3), 0);
+    ASSERT_EQ(ops::ZTSGet03_0001(Ip("127.0.71.1"), &i3), 0);
     EXPECT_EQ(std::memcmp(i3.field1, kMac1, 6), 0);
 }
 
 TEST_F(Loopback, ControlActionsAndSelfTestAreReceived) {
     Control("net one received clear");
-    EXPECT_EQ(ZTSReset(Ip("127.0.71.1")), 0);
-    EXPECT_EQ(ZTSClearBuffer(Ip("127.0.71.1")), 0);
-    EXPECT_EQ(ZTSForceSend(Ip("127.0.71.1"), 7), 0);
-    EXPECT_EQ(ZTSClearTimeout(Ip("127.0.71.1")), 0);
+    EXPECT_EQ(ops::ZTSReset(Ip("127.0.71.1")), 0);
+    EXPECT_EQ(ops::ZTSClearBuffer(Ip("127.0.71.1")), 0);
+    EXPECT_EQ(ops::ZTSForceSend(Ip("127.0.71.1"), 7), 0);
+    EXPECT_EQ(ops::ZTSClearTimeout(Ip("127.0.71.1")), 0);
     EXPECT_EQ(Control("net one received"), "ok C03000012,C03000013,C03000015,C03000016");
     EXPECT_EQ(Control("net two received"), "ok ");
-    EXPECT_EQ(ZTSSelfTest(Ip("127.0.71.2"), 5), 0);
+    EXPECT_EQ(ops::ZTSSelfTest(Ip("127.0.71.2"), 5), 0);
     std::string snmp = Control("net two snmp");
     EXPECT_NE(snmp.find("0405766f72706ca322"), std::string::npos) << snmp; // "vorpl", SetRequest
     EXPECT_EQ(snmp.substr(snmp.size() - 6), "020105");                      // the value
@@ -122,9 +122,9 @@ TEST_F(Loopback, ControlActionsAndSelfTestAreReceived) {
 
 TEST_F(Loopback, NewAddressAnswersAfterTheRestartAndPersists) {
     ZTS_SETTINGS s{};
-    ASSERT_EQ(ZTSGetSettingsByIP(Ip("127.0.71.1"), &s, nullptr), 0);
+    ASSERT_EQ(ops::ZTSGetSettingsByIP(Ip("127.0.71.1"), &s, nullptr), 0);
     s.address = Ip("127.0.71.9");
-    ASSERT_EQ(ZTSSetSettingsByIP(Ip("127.0.71.1"), &s, nullptr, "pw"), 0);
+    ASSERT_EQ(ops::ZTSSetSettingsByIP(Ip("127.0.71.1"), &s, nullptr, "pw"), 0);
     ZTS_NIC_INFO nic{};
     ASSERT_EQ(Nic("127.0.71.9", &nic), 0);
     EXPECT_EQ(std::memcmp(nic.mac, kMac1, 6), 0);
@@ -139,21 +139,21 @@ TEST_F(Loopback, NewAddressAnswersAfterTheRestartAndPersists) {
 
 TEST_F(Loopback, WrongPasswordChangesNothing) {
     ZTS_SETTINGS s{};
-    ASSERT_EQ(ZTSGetSettingsByIP(Ip("127.0.71.1"), &s, nullptr), 0);
+    ASSERT_EQ(ops::ZTSGetSettingsByIP(Ip("127.0.71.1"), &s, nullptr), 0);
     s.address = Ip("127.0.71.8");
     Control("net one received clear");
-    EXPECT_EQ(ZTSSetSettingsByIP(Ip("127.0.71.1"), &s, nullptr, "nope"), -12);
+    EXPECT_EQ(ops::ZTSSetSettingsByIP(Ip("127.0.71.1"), &s, nullptr, "nope"), -12);
     EXPECT_EQ(Control("net one received"),
               "ok Q00000100,S00000100:500000,S00000100:f0000a");
     EXPECT_EQ(Nic("127.0.71.1"), 0);
 }
 
 TEST_F(Loopback, TextsDnsAndPasswordRoundTrip) {
-    ASSERT_EQ(ZTSSetAdminLocation(Ip("127.0.71.2"), "Ann", "Back office", "pw"), 0);
+    ASSERT_EQ(ops::ZTSSetAdminLocation(Ip("127.0.71.2"), "Ann", "Back office", "pw"), 0);
     char text[256];
-    ASSERT_EQ(ZTSGetLocation(Ip("127.0.71.2"), text), 0);
+    ASSERT_EQ(ops::ZTSGetLocation(Ip("127.0.71.2"), text), 0);
     EXPECT_STREQ(text, "Back office");
-    ASSERT_EQ(ZTSGetAdmin(Ip("127.0.71.2"), text), 0);
+    ASSERT_EQ(ops::ZTSGetAdmin(Ip("127.0.71.2"), text), 0);
     EXPECT_STREQ(text, "Ann");
     ZTS_DNS dns{};
     dns.flag2 = 1;
@@ -162,17 +162,17 @@ TEST_F(Loopback, TextsDnsAndPasswordRoundTrip) {
     dns.count = 2;
     dns.servers[0] = Ip("127.0.0.53");
     dns.servers[1] = Ip("127.0.0.54");
-    ASSERT_EQ(ZTSSetDNS(Ip("127.0.71.2"), &dns, "pw"), 0);
+    ASSERT_EQ(ops::ZTSSetDNS(Ip("127.0.71.2"), &dns, "pw"), 0);
     ZTS_DNS back{};
-    ASSERT_EQ(ZTSGetDNS(Ip("127.0.71.2"), &back), 0);
+    ASSERT_EQ(ops::ZTSGetDNS(Ip("127.0.71.2"), &back), 0);
     EXPECT_STREQ(back.name1, "kq-two");
     EXPECT_STREQ(back.name2, "lab.example");
     ASSERT_EQ(back.count, 2);
     EXPECT_EQ(back.servers[1], Ip("127.0.0.54"));
-    ASSERT_EQ(ZTSChangePasswd(Ip("127.0.71.2"), "pw", "pw2"), 0);
-    EXPECT_EQ(ZTSSetLocation(Ip("127.0.71.2"), "x", "pw"), -12);
-    EXPECT_EQ(ZTSSetLocation(Ip("127.0.71.2"), "Front", "pw2"), 0);
-    ASSERT_EQ(ZTSGetLocation(Ip("127.0.71.2"), text), 0);
+    ASSERT_EQ(ops::ZTSChangePasswd(Ip("127.0.71.2"), "pw", "pw2"), 0);
+    EXPECT_EQ(ops::ZTSSetLocation(Ip("127.0.71.2"), "x", "pw"), -12);
+    EXPECT_EQ(ops::ZTSSetLocation(Ip("127.0.71.2"), "Front", "pw2"), 0);
+    ASSERT_EQ(ops::ZTSGetLocation(Ip("127.0.71.2"), text), 0);
     EXPECT_STREQ(text, "Front");
 }
 
@@ -185,9 +185,9 @@ TEST_F(Loopback, WirelessSettingsAreWritten) {
     w.keyLength = 5;
     w.keys[0].present = 1;
     std::memcpy(w.keys[0].key, "abcde", 5);
-    ASSERT_EQ(ZTSSetSettingsByIP(Ip("127.0.71.1"), nullptr, &w, "pw"), 0);
+    ASSERT_EQ(ops::ZTSSetSettingsByIP(Ip("127.0.71.1"), nullptr, &w, "pw"), 0);
     ZTS_WIRELESS back{};
-    ASSERT_EQ(ZTSGetSettingsByIP(Ip("127.0.71.1"), nullptr, &back), 0);
+    ASSERT_EQ(ops::ZTSGetSettingsByIP(Ip("127.0.71.1"), nullptr, &back), 0);
     EXPECT_EQ(back.mode, 1);
     EXPECT_EQ(back.encryption, 1);
     EXPECT_EQ(back.keyLength, 5);
@@ -198,12 +198,12 @@ TEST_F(Loopback, ByMacOnlyTheAddressedPrinterIsTaken) {
     netcfg::SetBroadcastRoute(netcfg::BroadcastRoute{Ip("127.0.71.2"), {Ip("127.0.0.1")}});
     ZTS_SETTINGS s{};
     std::uint32_t responder = 0;
-    ASSERT_EQ(ZTSGetSettingsByMAC(kMac2, 0, &s, nullptr, &responder), 0);
+    ASSERT_EQ(ops::ZTSGetSettingsByMAC(kMac2, 0, &s, nullptr, &responder), 0);
     EXPECT_EQ(s.address, Ip("127.0.71.2"));
     EXPECT_STREQ(s.serial, "SN-two");
-    EXPECT_EQ(ZTSGetSettingsByMAC(kMac1, 0, &s, nullptr, &responder), -3); // two is not one
+    EXPECT_EQ(ops::ZTSGetSettingsByMAC(kMac1, 0, &s, nullptr, &responder), -3); // two is not one
     Control("net two mac 00:26:AB:71:00:01");
-    EXPECT_EQ(ZTSGetSettingsByMAC(kMac1, 0, &s, nullptr, &responder), 0); // posing as one
+    EXPECT_EQ(ops::ZTSGetSettingsByMAC(kMac1, 0, &s, nullptr, &responder), 0); // posing as one
 }
 
 TEST_F(Loopback, FaultsSwitchedByControlLines) {

@@ -177,6 +177,11 @@ TEST_F(Printer, NewAddressTakesEffectWithTheClosingStore) {
     EXPECT_EQ(Result(Seq(nc::kSubCloseStore, "secret")), nc::kResultOk);
     EXPECT_TRUE(last.store && last.restart);
     EXPECT_EQ(FormatIp(printer.Address()), "10.77.1.20");
+    // Storing without new address settings does not restart the interface.
+    ASSERT_EQ(Result(Seq(nc::kSubLogin, "secret")), nc::kResultOk);
+    EXPECT_EQ(Result(Seq(nc::kSubCloseStore, "secret")), nc::kResultOk);
+    EXPECT_TRUE(last.store);
+    EXPECT_FALSE(last.restart);
 }
 
 TEST_F(Printer, UnusableAddressesAreRefusedAndNotStaged) {
