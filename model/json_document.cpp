@@ -152,6 +152,25 @@ std::int32_t JsonDocument::GetArrayItemString(std::string_view arrayPath, std::u
     return ReadString(items[index].get<picojson::object>(), itemPath, out);
 }
 
+bool JsonDocument::GetSetting(std::string_view path, std::string& value,
+                              std::string* option) const {
+    value.clear();
+    if (option != nullptr) option->clear();
+    if (root_.empty()) return false;
+    const picojson::value* member = nullptr;
+    if (FindMember(root_, path, member) != kOk || !member->is<picojson::object>()) return false;
+    const auto& setting = member->get<picojson::object>();
+    static const std::string val = "val", opt = "opt";
+    const auto v = setting.find(val);
+    if (v == setting.end() || !v->second.is<std::string>()) return false;
+    value = v->second.get<std::string>();
+    if (option != nullptr) {
+        const auto o = setting.find(opt);
+        if (o != setting.end() && o->second.is<std::string>()) *option = o->second.get<std::string>();
+    }
+    return true;
+}
+
 std::int32_t JsonDocument::SetString(std::string_view path, std::string_view value) {
     if (root_.empty()) return kEmptyDocument;
     if (path.empty()) return kBadInput;

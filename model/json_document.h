@@ -37,6 +37,11 @@ public:
     std::int32_t SetStringCreate(std::string_view path, std::string_view value);
     std::int32_t Remove(std::string_view path);
 
+    // A setting: the object at path, its string member "val" and, when option
+    // is given, its string member "opt" (empty when missing or not a string).
+    // The same answer as GetString of path + "/val" and "/opt", in one walk.
+    bool GetSetting(std::string_view path, std::string& value, std::string* option) const;
+
     bool Empty() const { return root_.empty(); }
 
 private:

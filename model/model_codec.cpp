@@ -70,6 +70,7 @@ bool PaperPath(std::uint32_t b, std::uint32_t mode, std::string_view tail, Query
 
 bool BuildQueryPath(std::uint32_t code, QueryPath& out) {
     out = QueryPath{};
+    out.path.reserve(48); // the longest path, built without regrowing
     const std::uint32_t low = code & 0xFFFFu;
     const std::uint32_t high = code >> 16;
     const std::uint32_t m = low & 0xFF00u;

@@ -21,8 +21,8 @@ struct QueryPath {
 // False when the code addresses no path at all.
 bool BuildQueryPath(std::uint32_t code, QueryPath& out);
 
-// Path of the default paper width node's name.
-inline constexpr std::string_view kDefaultWidthPath = "PaperWidth/Default/val";
+// The setting whose "val" names the default paper width node.
+inline constexpr std::string_view kDefaultWidthSetting = "PaperWidth/Default";
 
 // The code asking whether the feature of code is available.
 constexpr std::uint32_t AvailabilityCode(std::uint32_t code) {

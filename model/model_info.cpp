@@ -19,12 +19,7 @@ bool CModelInfo::Load(const std::wstring& folder, const std::string& modelId) {
 }
 
 bool CModelInfo::GetByPath(const std::string& path, std::string& value, std::string* option) {
-    value.clear();
-    if (option != nullptr) option->clear();
-    if (parser_.GetString(path + "/val", value) != kq::json::kOk) return false;
-    if (option != nullptr && parser_.GetString(path + "/opt", *option) != kq::json::kOk)
-        option->clear();
-    return true;
+    return parser_.Document().GetSetting(path, value, option);
 }
 
 bool CModelInfo::GetByCode(std::uint32_t code, std::string& value, std::string* option) {
@@ -32,13 +27,22 @@ bool CModelInfo::GetByCode(std::uint32_t code, std::string& value, std::string* 
     if (option != nullptr) option->clear();
     kq::model::QueryPath query;
     if (!kq::model::BuildQueryPath(code, query)) return false;
-    if (query.needsDefaultWidth) {
-        std::string width;
-        if (parser_.GetString(std::string(kq::model::kDefaultWidthPath), width) != kq::json::kOk)
-            return false;
-        query.path.insert(query.widthAt, width);
+    std::string scratch;
+    return GetByQuery(query, scratch, value, option);
+}
+
+bool CModelInfo::GetByQuery(const kq::model::QueryPath& query, std::string& scratch,
+                            std::string& value, std::string* option) {
+    if (!query.needsDefaultWidth) return GetByPath(query.path, value, option);
+    // The width comes from this file's own default.
+    if (!parser_.Document().GetSetting(kq::model::kDefaultWidthSetting, scratch, nullptr)) {
+        value.clear();
+        if (option != nullptr) option->clear();
+        return false;
     }
-    return GetByPath(query.path, value, option);
+    scratch.insert(0, query.path, 0, query.widthAt);
+    scratch.append(query.path, query.widthAt);
+    return GetByPath(scratch, value, option);
 }
 
 bool CModelInfo::HasMember(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/json_parser.h"
+#include "model/model_codec.h"
 
 class CModelInfo {
 public:
@@ -22,6 +23,10 @@ public:
     virtual bool GetByPath(const std::string& path, std::string& value, std::string* option);
     virtual bool GetByCode(std::uint32_t code, std::string& value, std::string* option);
 
+    // GetByCode with the code's path already built; scratch holds the path
+    // with this file's default width.
+    bool GetByQuery(const kq::model::QueryPath& query, std::string& scratch, std::string& value,
+                    std::string* option);
     // A member exists at path, whatever its type.
     bool HasMember(const std::string& path);
     const std::string& Id() const { return id_; }

@@ -112,7 +112,11 @@ bool CModelInfoManager::GetCodeValue(std::uint32_t code, std::string& value,
                                      std::string* option) {
     value.clear();
     if (option != nullptr) option->clear();
-    return WalkChain([&](CModelInfo& m) { return m.GetByCode(code, value, option); });
+    // The path is built once; only a default width differs from file to file.
+    kq::model::QueryPath query;
+    if (!kq::model::BuildQueryPath(code, query)) return false;
+    std::string scratch;
+    return WalkChain([&](CModelInfo& m) { return m.GetByQuery(query, scratch, value, option); });
 }
 
 bool CModelInfoManager::HasPath(const char* path) {

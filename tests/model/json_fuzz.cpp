@@ -39,6 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view path = paths.substr(0, nl);
         paths = nl == std::string_view::npos ? "" : paths.substr(nl + 1);
 
+        // A setting read in one walk answers exactly as its two members read by path.
+        std::string value, option, viaPath, optionViaPath;
+        const bool setting = doc.GetSetting(path, value, &option);
+        const std::string base(path);
+        Check(setting == (doc.GetString(base + "/val", viaPath) == kq::json::kOk));
+        if (setting) {
+            if (doc.GetString(base + "/opt", optionViaPath) != kq::json::kOk) optionViaPath.clear();
+            Check(value == viaPath && option == optionViaPath);
+        }
+
         std::string out;
         std::int32_t count = 0;
         const auto got = doc.GetString(path, out);
