@@ -21,13 +21,14 @@ printer() {
 
 # start_host CONFIG-LINES...: the responders in host 1; control lines through fd 3.
 start_host() {
-    local IFS=,
-    echo "{\"printers\":[$*]}" >"$NETNS_DIR/printers.json"
+    local list k
+    list=$(IFS=,; echo "$*")
+    echo "{\"printers\":[$list]}" >"$NETNS_DIR/printers.json"
     mkfifo "$NETNS_DIR/control"
     netns_wine 1 "$bin/kqvpnet_host.exe" "$(winepath_of "$NETNS_DIR/printers.json")" 'C:\vpnet' \
         <"$NETNS_DIR/control" >"$NETNS_DIR/host.out" 2>&1 &
     exec 3>"$NETNS_DIR/control"
-    for _ in $(seq 100); do
+    for ((k = 0; k < 100; k++)); do
         grep -q '^ready' "$NETNS_DIR/host.out" 2>/dev/null && return 0
         sleep 0.1
     done
@@ -37,14 +38,14 @@ start_host() {
 winepath_of() { echo "Z:${1//\//\\}"; }
 
 control() {
-    local before
+    local before k
     before=$(wc -l <"$NETNS_DIR/host.out")
     echo "$1" >&3
-    for _ in $(seq 50); do
+    for ((k = 0; k < 50; k++)); do
         [ "$(wc -l <"$NETNS_DIR/host.out")" -gt "$before" ] && break
         sleep 0.1
     done
-    tail -n 1 "$NETNS_DIR/host.out"
+    tail -n 1 "$NETNS_DIR/host.out" | tr -d '\r'
 }
 
 client() { netns_wine 2 "$bin/kqvpnet_client.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
