@@ -53,7 +53,8 @@ template <typename Query> double Best(Query query, std::int64_t& sum) {
     for (int round = 0; round < kRounds; ++round) {
         LARGE_INTEGER a, b;
         ::QueryPerformanceCounter(&a);
-        for (int i = 0; i < kQueries; ++i) sum += query();
+        for (int i = 0; i < kQueries; ++i)
+            sum += query();
         ::QueryPerformanceCounter(&b);
         best = std::min(best, Seconds(a, b));
     }
@@ -84,7 +85,8 @@ int wmain(int argc, wchar_t** argv) {
         return value;
     };
     auto direct = [&]() -> std::int64_t {
-        const auto& v = base.get("PaperWidth").get("80mm").get("Standard").get("PrintableArea").get("val");
+        const auto& v =
+            base.get("PaperWidth").get("80mm").get("Standard").get("PrintableArea").get("val");
         return v.is<std::string>() ? std::atoi(v.get<std::string>().c_str()) : 0;
     };
 

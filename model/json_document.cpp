@@ -72,8 +72,7 @@ std::int32_t ReadString(const picojson::object& root, std::string_view path, std
 }
 
 bool HasEmptyName(std::string_view path) {
-    return path.empty() || path.front() == '/' || path.back() == '/' ||
-           path.find("//") != npos;
+    return path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != npos;
 }
 
 // True when creating the path only adds members: every existing name before
@@ -166,7 +165,8 @@ bool JsonDocument::GetSetting(std::string_view path, std::string& value,
     value = v->second.get<std::string>();
     if (option != nullptr) {
         const auto o = setting.find(opt);
-        if (o != setting.end() && o->second.is<std::string>()) *option = o->second.get<std::string>();
+        if (o != setting.end() && o->second.is<std::string>())
+            *option = o->second.get<std::string>();
     }
     return true;
 }

@@ -14,9 +14,9 @@ namespace kq::json {
 
 // Result codes of the path operations.
 inline constexpr std::int32_t kOk = 1;
-inline constexpr std::int32_t kBadInput = -1;     // empty path; empty or malformed text
-inline constexpr std::int32_t kMissing = -2;      // a name is missing or leads through a non-object
-inline constexpr std::int32_t kWrongType = -3;    // the last member has another type
+inline constexpr std::int32_t kBadInput = -1;  // empty path; empty or malformed text
+inline constexpr std::int32_t kMissing = -2;   // a name is missing or leads through a non-object
+inline constexpr std::int32_t kWrongType = -3; // the last member has another type
 inline constexpr std::int32_t kEmptyDocument = -4;
 inline constexpr std::int32_t kRemoved = 0x7FFFFFFF;
 

@@ -30,7 +30,9 @@ std::int32_t CJSONParser::Parse(const std::vector<char>& bytes) {
     return doc_.Parse(std::string_view(bytes.data(), bytes.size()));
 }
 
-std::int32_t CJSONParser::Serialize(std::vector<char>& out) { return doc_.Serialize(out); }
+std::int32_t CJSONParser::Serialize(std::vector<char>& out) {
+    return doc_.Serialize(out);
+}
 
 std::int32_t CJSONParser::GetString(const std::string& path, std::string& out) {
     return doc_.GetString(path, out);
@@ -53,4 +55,6 @@ std::int32_t CJSONParser::SetStringCreate(const std::string& path, const std::st
     return doc_.SetStringCreate(path, value);
 }
 
-std::int32_t CJSONParser::Remove(const std::string& path) { return doc_.Remove(path); }
+std::int32_t CJSONParser::Remove(const std::string& path) {
+    return doc_.Remove(path);
+}

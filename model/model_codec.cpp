@@ -9,43 +9,65 @@ namespace {
 // Width names by the low byte of a paper-width code.
 std::string_view WidthName(std::uint32_t b) {
     switch (b) {
-    case 2: return "58mm";
-    case 4: return "69_5mm";
-    case 5: return "76mm";
-    case 6: return "80mm";
-    case 100: return "Slip";
-    case 101: return "Validation";
-    case 102: return "Endorsement";
-    default: return {};
+    case 2:
+        return "58mm";
+    case 4:
+        return "69_5mm";
+    case 5:
+        return "76mm";
+    case 6:
+        return "80mm";
+    case 100:
+        return "Slip";
+    case 101:
+        return "Validation";
+    case 102:
+        return "Endorsement";
+    default:
+        return {};
     }
 }
 
 std::string_view ModeName(std::uint32_t mode) {
     switch (mode) {
-    case 0: return "Standard";
-    case 1: return "Emulation";
-    default: return {};
+    case 0:
+        return "Standard";
+    case 1:
+        return "Emulation";
+    default:
+        return {};
     }
 }
 
 std::string_view FontName(std::uint32_t font) {
     switch (font) {
-    case 0: return "FontA";
-    case 1: return "FontB";
-    default: return {};
+    case 0:
+        return "FontA";
+    case 1:
+        return "FontB";
+    default:
+        return {};
     }
 }
 
 std::string_view CounterKind(std::uint32_t b) {
     switch (b) {
-    case 1: return "Recipt";
-    case 2: return "Slip";
-    case 3: return "Validation";
-    case 4: return "Endorsement";
-    case 5: return "MICR";
-    case 6: return "Check";
-    case 7: return "Card";
-    default: return {};
+    case 1:
+        return "Recipt";
+    case 2:
+        return "Slip";
+    case 3:
+        return "Validation";
+    case 4:
+        return "Endorsement";
+    case 5:
+        return "MICR";
+    case 6:
+        return "Check";
+    case 7:
+        return "Card";
+    default:
+        return {};
     }
 }
 
@@ -83,23 +105,33 @@ bool BuildQueryPath(std::uint32_t code, QueryPath& out) {
     case 1:
         out.path = high == 1 ? "ModelName/DLE_DC4" : "ModelName";
         return true;
-    case 2: out.path = "DeviceId"; return true;
-    case 3: out.path = "DPI"; return true;
+    case 2:
+        out.path = "DeviceId";
+        return true;
+    case 3:
+        out.path = "DPI";
+        return true;
     case 4:
         out.path = "NVSize/";
-        if (high == 0) out.path += "Graphics";
-        else if (high == 1) out.path += "Iamge";
+        if (high == 0)
+            out.path += "Graphics";
+        else if (high == 1)
+            out.path += "Iamge";
         return true;
-    case 0x100: return PaperPath(b, bits16, "/PrintableArea", out);
+    case 0x100:
+        return PaperPath(b, bits16, "/PrintableArea", out);
     case 0x200: {
         const auto font = FontName(bits24);
         if (font.empty()) return false;
         return PaperPath(b, bits16, std::string("/Column/").append(font), out);
     }
     case 0x300:
-        if (high == 0xF001) out.path = "DeviceInfo/Support";
-        else if (high == 0xF002) out.path = "DeviceInfo/CheckCommand";
-        else return false;
+        if (high == 0xF001)
+            out.path = "DeviceInfo/Support";
+        else if (high == 0xF002)
+            out.path = "DeviceInfo/CheckCommand";
+        else
+            return false;
         return true;
     case 0x400:
         out.path = "MaintenanceCounter/";
@@ -116,14 +148,18 @@ bool BuildQueryPath(std::uint32_t code, QueryPath& out) {
         out.path = "KQ-i/NetworkPrinter/";
         if (bits16 == 1) out.path += "Count";
         return true;
-    case 0xF001: out.path = "Support"; return true;
-    default: return false;
+    case 0xF001:
+        out.path = "Support";
+        return true;
+    default:
+        return false;
     }
 }
 
 std::int32_t DecimalValue(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
@@ -143,9 +179,18 @@ bool IsSafeModelId(std::string_view id) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) return false;
         switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             return false;
-        default: break;
+        default:
+            break;
         }
     }
     return true;

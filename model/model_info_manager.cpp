@@ -17,8 +17,8 @@ constexpr std::wstring_view kFileExtension = L".json";
 // Buffer rules shared by the buffer operations: null or capacity 0 refuses,
 // both buffers are zeroed over their whole capacity, and a text is copied only
 // when it fits with its terminating zero.
-template <typename Ch> bool PrepareBuffers(Ch* value, std::uint32_t valueCap, Ch* option,
-                                           std::uint32_t optionCap) {
+template <typename Ch>
+bool PrepareBuffers(Ch* value, std::uint32_t valueCap, Ch* option, std::uint32_t optionCap) {
     if (value == nullptr || valueCap == 0) return false;
     std::fill_n(value, valueCap, Ch{});
     if (option != nullptr) std::fill_n(option, optionCap, Ch{});
@@ -34,9 +34,9 @@ template <typename Ch> void Put(const std::basic_string<Ch>& text, Ch* buffer) {
 }
 
 // Copies both texts, or neither when either does not fit.
-template <typename Ch> bool CopyOut(const std::basic_string<Ch>& valueText, Ch* value,
-                                    std::uint32_t valueCap, const std::basic_string<Ch>& optionText,
-                                    Ch* option, std::uint32_t optionCap) {
+template <typename Ch>
+bool CopyOut(const std::basic_string<Ch>& valueText, Ch* value, std::uint32_t valueCap,
+             const std::basic_string<Ch>& optionText, Ch* option, std::uint32_t optionCap) {
     if (!Fits(valueText, value, valueCap) || !Fits(optionText, option, optionCap)) return false;
     Put(valueText, value);
     Put(optionText, option);
@@ -108,8 +108,7 @@ bool CModelInfoManager::GetPathValue(const char* path, std::string& value, std::
     return WalkChain([&](CModelInfo& m) { return m.GetByPath(p, value, option); });
 }
 
-bool CModelInfoManager::GetCodeValue(std::uint32_t code, std::string& value,
-                                     std::string* option) {
+bool CModelInfoManager::GetCodeValue(std::uint32_t code, std::string& value, std::string* option) {
     value.clear();
     if (option != nullptr) option->clear();
     // The path is built once; only a default width differs from file to file.
@@ -141,9 +140,8 @@ bool CModelInfoManager::GetValueByCode(std::uint32_t code, char* value, std::uin
     return CopyOut(v, value, valueCap, o, option, optionCap);
 }
 
-bool CModelInfoManager::GetValueByCodeW(std::uint32_t code, wchar_t* value,
-                                        std::uint32_t valueCap, wchar_t* option,
-                                        std::uint32_t optionCap) {
+bool CModelInfoManager::GetValueByCodeW(std::uint32_t code, wchar_t* value, std::uint32_t valueCap,
+                                        wchar_t* option, std::uint32_t optionCap) {
     if (!PrepareBuffers(value, valueCap, option, optionCap)) return false;
     std::string v, o;
     if (!GetCodeValue(code, v, option != nullptr ? &o : nullptr)) return false;
@@ -180,8 +178,8 @@ bool CModelInfoManager::EnumerateModels(std::vector<std::string>& ids) {
         if (!EndsWith(name, kFileExtension) || name.substr(0, kFilePrefix.size()) != kFilePrefix ||
             name.size() < kFilePrefix.size() + kFileExtension.size())
             continue;
-        const std::string id = kq::WideToUtf8(
-            name.substr(kFilePrefix.size(), name.size() - kFilePrefix.size() - kFileExtension.size()));
+        const std::string id = kq::WideToUtf8(name.substr(
+            kFilePrefix.size(), name.size() - kFilePrefix.size() - kFileExtension.size()));
         CModelInfo model;
         if (!model.Load(folder_, id)) continue;
         std::string support;

@@ -18,13 +18,13 @@ namespace kq {
 
 // Query codes the shell itself asks.
 namespace model_code {
-inline constexpr std::uint32_t kModelName = 0x00000001;      // text: display name
-inline constexpr std::uint32_t kDleDc4 = 0x00010001;         // number
-inline constexpr std::uint32_t kDpi = 0x00000003;            // number, 180 when missing
+inline constexpr std::uint32_t kModelName = 0x00000001;       // text: display name
+inline constexpr std::uint32_t kDleDc4 = 0x00010001;          // number
+inline constexpr std::uint32_t kDpi = 0x00000003;             // number, 180 when missing
 inline constexpr std::uint32_t kPrintableArea80 = 0x00000106; // number
 inline constexpr std::uint32_t kDeviceInfoGroup = 0x00000300; // availability test
-inline constexpr std::uint32_t kCheckCommand = 0xF0020300;   // number with "opt" text
-inline constexpr std::uint32_t kSupport = 0xF0010000;        // text
+inline constexpr std::uint32_t kCheckCommand = 0xF0020300;    // number with "opt" text
+inline constexpr std::uint32_t kSupport = 0xF0010000;         // text
 } // namespace model_code
 
 class IModelInfo {
@@ -33,8 +33,8 @@ protected:
 
 public:
     // "val" under path, "opt" beside it (empty when the file has none).
-    virtual bool GetValueByPath(const char* path, char* value, std::uint32_t valueCap,
-                                char* option, std::uint32_t optionCap) = 0; // 1
+    virtual bool GetValueByPath(const char* path, char* value, std::uint32_t valueCap, char* option,
+                                std::uint32_t optionCap) = 0; // 1
     // "val" as decimal text (leading digits, 0 when there are none). The number is
     // written only on success.
     virtual bool GetIntByCode(std::uint32_t code, std::int32_t* value, char* option,

@@ -28,8 +28,8 @@ public:
     virtual bool GetCodeValue(std::uint32_t code, std::string& value,
                               std::string* option) = 0; // 10
     // Folder of the model files (the application folder).
-    virtual void SetFolder(const wchar_t* folder) = 0;           // 11
-    virtual bool LoadModelChain(const char* modelId) = 0;        // 12
+    virtual void SetFolder(const wchar_t* folder) = 0;               // 11
+    virtual bool LoadModelChain(const char* modelId) = 0;            // 12
     virtual bool EnumerateModels(std::vector<std::string>& ids) = 0; // 13
 };
 

@@ -67,9 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The query codes ride along: four bytes of the path make one.
         if (path.size() >= 4) {
             std::uint32_t code = 0;
-            for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<std::uint8_t>(path[i]);
+            for (int i = 0; i < 4; ++i)
+                code = code << 8 | static_cast<std::uint8_t>(path[i]);
             kq::model::QueryPath q;
-            if (kq::model::BuildQueryPath(code, q)) Check(!q.needsDefaultWidth || q.widthAt <= q.path.size());
+            if (kq::model::BuildQueryPath(code, q))
+                Check(!q.needsDefaultWidth || q.widthAt <= q.path.size());
             kq::model::DecimalValue(path);
             kq::model::IsSafeModelId(path);
         }

@@ -38,15 +38,15 @@ TEST_F(Json, GetStringResultCodes) {
         {"", kBadInput, ""},
         {"Missing", kMissing, ""},
         {"PaperWidth/Missing/val", kMissing, ""},
-        {"Text/val", kMissing, ""},          // a member before the last is not an object
-        {"Arr/0", kMissing, ""},             // arrays are not walked by name
-        {"Num/val", kWrongType, ""},         // numbers must be stored as text
+        {"Text/val", kMissing, ""},  // a member before the last is not an object
+        {"Arr/0", kMissing, ""},     // arrays are not walked by name
+        {"Num/val", kWrongType, ""}, // numbers must be stored as text
         {"PaperWidth", kWrongType, ""},
         {"Arr", kWrongType, ""},
         {"PaperWidth//Default/val", kMissing, ""},
         {"PaperWidth/Default/", kMissing, ""}, // a trailing slash never resolves
         {"/Text", kMissing, ""},
-        {"/X/val", kMissing, ""},            // not even a member whose name is empty
+        {"/X/val", kMissing, ""}, // not even a member whose name is empty
         {"A//B", kMissing, ""},
     };
     for (const auto& c : cases) {
@@ -76,8 +76,8 @@ TEST_F(Json, ArraySizeAndItems) {
     const ItemCase cases[] = {
         {"Arr", 0, "Name/val", kOk, "first"},
         {"Arr", 2, "Name/val", kOk, "third"},
-        {"Arr", 1, "Name/val", kMissing, ""},  // element is not an object
-        {"Arr", 3, "Name/val", kMissing, ""},  // at the end
+        {"Arr", 1, "Name/val", kMissing, ""}, // element is not an object
+        {"Arr", 3, "Name/val", kMissing, ""}, // at the end
         {"Arr", 0xFFFFFFFFu, "Name/val", kMissing, ""},
         {"Arr", 0, "", kBadInput, ""},
         {"Arr", 0, "Name", kWrongType, ""},
@@ -157,9 +157,10 @@ TEST(JsonEmpty, EveryOperationReportsEmptyDocument) {
 TEST(JsonParse, BadTextKeepsThePreviousDocument) {
     JsonDocument doc;
     ASSERT_EQ(doc.Parse(R"({"a":"1"})"), kOk);
-    const char* bad[] = {"", "[1,2]", "\"text\"", "{\"a\":", "{} {\"b\":\"2\"}", "{\"a\":\"1\"} x",
-                         "nul"};
-    for (const char* text : bad) EXPECT_EQ(doc.Parse(text), kBadInput) << text;
+    const char* bad[] = {
+        "", "[1,2]", "\"text\"", "{\"a\":", "{} {\"b\":\"2\"}", "{\"a\":\"1\"} x", "nul"};
+    for (const char* text : bad)
+        EXPECT_EQ(doc.Parse(text), kBadInput) << text;
     std::string out;
     EXPECT_EQ(doc.GetString("a", out), kOk);
     EXPECT_EQ(out, "1");
@@ -173,7 +174,8 @@ TEST(JsonParse, SerializeRoundTripsCompactly) {
     ASSERT_EQ(parser.Parse(std::vector<char>(text.begin(), text.end())), kOk);
     std::vector<char> bytes;
     ASSERT_EQ(parser.Serialize(bytes), kOk);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "{\"a\":[\"x\",1],\"b\":{\"val\":\"\xc3\xa9\"}}");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "{\"a\":[\"x\",1],\"b\":{\"val\":\"\xc3\xa9\"}}");
     std::string out;
     EXPECT_EQ(parser.GetString("b/val", out), kOk);
     EXPECT_EQ(out, "\xc3\xa9"); // names and values stay UTF-8
@@ -190,8 +192,10 @@ TEST(JsonFile, LoadFileNeedsAReadableNonEmptyObject) {
         std::wstring name;
         bool loads;
     };
-    const Case cases[] = {{L"good.json", true},   {L"empty.json", false},
-                          {L"broken.json", false}, {L"array.json", false},
+    const Case cases[] = {{L"good.json", true},
+                          {L"empty.json", false},
+                          {L"broken.json", false},
+                          {L"array.json", false},
                           {L"absent.json", false}};
     for (const auto& c : cases) {
         CJSONParser parser;

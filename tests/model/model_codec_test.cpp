@@ -91,12 +91,22 @@ TEST(QueryCode, AvailabilityCodeKeepsTheLowHalf) {
 
 TEST(DecimalText, LeadingDigitsOnly) {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"576", 576},  {"  42", 42},          {"-7", -7},       {"+8", 8},
-        {"12abc", 12}, {"abc", 0},            {"", 0},          {"0x1F", 0},
-        {"-", 0},      {"2147483647", INT_MAX}, {"99999999999", INT_MAX},
-        {"-2147483648", INT_MIN}, {"-99999999999", INT_MIN},
+        {"576", 576},
+        {"  42", 42},
+        {"-7", -7},
+        {"+8", 8},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"0x1F", 0},
+        {"-", 0},
+        {"2147483647", INT_MAX},
+        {"99999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-99999999999", INT_MIN},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(kq::model::DecimalValue(text), value) << text;
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(kq::model::DecimalValue(text), value) << text;
 }
 
 TEST(ModelId, OnlyPlainFileNamePartsAreSafe) {
@@ -107,7 +117,8 @@ TEST(ModelId, OnlyPlainFileNamePartsAreSafe) {
         {"a*", false},         {"a?", false},        {"a\tb", false},
         {"a|b", false},        {"a<b>", false},      {"a\"b", false},
     };
-    for (const auto& [id, safe] : cases) EXPECT_EQ(kq::model::IsSafeModelId(id), safe) << id;
+    for (const auto& [id, safe] : cases)
+        EXPECT_EQ(kq::model::IsSafeModelId(id), safe) << id;
 }
 
 } // namespace

@@ -65,7 +65,9 @@ TEST_F(Store, ModelOverridesItsBaseAndTheBaseFillsIn) {
 }
 
 TEST_F(Store, DefaultWidthMissingInEveryFileFails) {
-    dir.WriteModel("M", ModelJson("M", "", R"("PaperWidth":{"80mm":{"Standard":{"PrintableArea":{"val":"576"}}}})"));
+    dir.WriteModel(
+        "M", ModelJson("M", "",
+                       R"("PaperWidth":{"80mm":{"Standard":{"PrintableArea":{"val":"576"}}}})"));
     ASSERT_TRUE(store.LoadModel(L"M"));
     EXPECT_EQ(Code(0x00000106), "576");
     EXPECT_EQ(Code(0x00000107), "<none>");
@@ -94,8 +96,8 @@ TEST_F(Store, FailedLoadLeavesTheStoreEmpty) {
     dir.WriteModel("BADBASE", ModelJson("BadBase", "BROKEN", ""));
     dir.Write(L"ModelInfo_.json", ModelJson("Nameless", "", ""));
 
-    const wchar_t* failing[] = {L"ORPHAN", L"BROKEN", L"EMPTY", L"BADBASE", L"ABSENT", L"",
-                                nullptr, L"..\\models\\ModelInfo_GOOD"};
+    const wchar_t* failing[] = {L"ORPHAN", L"BROKEN", L"EMPTY", L"BADBASE",
+                                L"ABSENT", L"",       nullptr,  L"..\\models\\ModelInfo_GOOD"};
     for (const wchar_t* id : failing) {
         ASSERT_TRUE(store.LoadModel(L"GOOD"));
         EXPECT_FALSE(store.LoadModel(id)) << (id ? kq::WideToUtf8(id) : "null");
@@ -122,7 +124,7 @@ TEST_F(Store, FolderWithoutSeparatorAndNonAsciiIds) {
 // Buffers are filled with '#' first; a guard past the capacity must survive.
 struct BufferCase {
     const char* path;
-    std::uint32_t valueCap; // 0xFFFF: null value buffer
+    std::uint32_t valueCap;  // 0xFFFF: null value buffer
     std::uint32_t optionCap; // 0xFFFF: null option buffer
     bool ok;
     const char* value;
@@ -137,12 +139,12 @@ TEST_F(Store, BufferRules) {
     const BufferCase cases[] = {
         {"Area", 4, 5, true, "576", "dots"},
         {"Area", 4, kNull, true, "576", ""},
-        {"Area", 3, 5, false, "", ""},    // the value needs room for its zero
-        {"Area", 4, 4, false, "", ""},    // so does the option
+        {"Area", 3, 5, false, "", ""}, // the value needs room for its zero
+        {"Area", 4, 4, false, "", ""}, // so does the option
         {"Area", 4, 0, false, "", ""},
-        {"Area", 0, 5, false, "", "#"},   // refused before anything is written
+        {"Area", 0, 5, false, "", "#"}, // refused before anything is written
         {"Area", kNull, 5, false, "", "#"},
-        {"Bare", 3, 1, true, "12", ""},   // a missing option is empty
+        {"Bare", 3, 1, true, "12", ""}, // a missing option is empty
         {"Empty", 1, kNull, true, "", ""},
         {"Missing", 8, 8, false, "", ""},
         {"Area/", 8, 8, false, "", ""},
@@ -176,7 +178,8 @@ TEST_F(Store, BufferRules) {
 
 TEST_F(Store, CodeBuffersCountTheirOwnCharacters) {
     // Two characters, four bytes in UTF-8.
-    dir.WriteModel("M", ModelJson("\xc3\xa9\xc3\xa9", "", R"("DPI":{"val":"12abc","opt":"\u00e9"})"));
+    dir.WriteModel("M",
+                   ModelJson("\xc3\xa9\xc3\xa9", "", R"("DPI":{"val":"12abc","opt":"\u00e9"})"));
     ASSERT_TRUE(store.LoadModel(L"M"));
     char narrow[8];
     wchar_t wide[8];
@@ -203,17 +206,16 @@ TEST_F(Store, IntegersKeepTheCallersDefaultWhenMissing) {
         const char* option;
     };
     const Case cases[] = {
-        {0x00000003, true, 203, "x"},
-        {0x00000106, true, 0, ""},          // no leading digits
-        {0xF0020300, true, 2, "98"},
-        {0x00010001, false, -1, ""},        // ModelName/DLE_DC4 missing
-        {0x00000700, false, -1, ""},        // no path
+        {0x00000003, true, 203, "x"}, {0x00000106, true, 0, ""},   // no leading digits
+        {0xF0020300, true, 2, "98"},  {0x00010001, false, -1, ""}, // ModelName/DLE_DC4 missing
+        {0x00000700, false, -1, ""},                               // no path
     };
     for (const auto& c : cases) {
         std::int32_t value = -1;
         char option[4];
         std::memset(option, '#', sizeof option);
-        EXPECT_EQ(store.GetIntByCode(c.code, &value, option, sizeof option), c.ok) << std::hex << c.code;
+        EXPECT_EQ(store.GetIntByCode(c.code, &value, option, sizeof option), c.ok)
+            << std::hex << c.code;
         EXPECT_EQ(value, c.value);
         EXPECT_STREQ(option, c.option);
     }
@@ -227,7 +229,8 @@ TEST_F(Store, IntegersKeepTheCallersDefaultWhenMissing) {
 TEST_F(Store, IsSupportedPrefersTheAvailabilitySetting) {
     dir.WriteModel("BASE", ModelJson("Base", "", R"("DeviceInfo":{"Support":{"val":"1"}},
         "KQ-i":{"zPOS-Print":{"val":"1","OFSC":{"val":"1","Support":{"val":"0"}}}})"));
-    dir.WriteModel("M", ModelJson("M", "BASE", R"("DPI":{"val":"180"},"NVSize":{"Graphics":{"val":"384"}},
+    dir.WriteModel(
+        "M", ModelJson("M", "BASE", R"("DPI":{"val":"180"},"NVSize":{"Graphics":{"val":"384"}},
         "MaintenanceCounter":{"Recipt":{"1":{"val":"20"}}})"));
     dir.WriteModel("OFF", ModelJson("Off", "BASE", R"("DeviceInfo":{"Support":{"val":"0"}},
         "Support":{"val":"yes"})"));
@@ -241,12 +244,12 @@ TEST_F(Store, IsSupportedPrefersTheAvailabilitySetting) {
         {0x00000501, false}, // OFSC/Support "0" although OFSC has a value
         {0x00000004, true},  // the availability path never resolves: the plain value decides
         {0x00000003, false}, // the availability code of DPI reads DPI itself, not "1"
-        {0x01010401, true},
-        {0x02010401, false}, // neither
-        {0x00000500, false}, // paths with an empty name never resolve
+        {0x01010401, true},  {0x02010401, false}, // neither
+        {0x00000500, false},                      // paths with an empty name never resolve
         {0x00000700, false},
     };
-    for (const auto& c : onM) EXPECT_EQ(store.IsSupported(c.code), c.supported) << std::hex << c.code;
+    for (const auto& c : onM)
+        EXPECT_EQ(store.IsSupported(c.code), c.supported) << std::hex << c.code;
     ASSERT_TRUE(store.LoadModel(L"OFF"));
     EXPECT_FALSE(store.IsSupported(0x00000300)) << "the model overrides its base";
     EXPECT_FALSE(store.IsSupported(0xF0010000)) << "only exactly \"1\" counts";
@@ -254,7 +257,7 @@ TEST_F(Store, IsSupportedPrefersTheAvailabilitySetting) {
 
 TEST_F(Store, EnumerateListsLoadableSupportedModelsOnly) {
     dir.WriteModel("R1", ModelJson("R1", "", R"("Support":{"val":"1"})"));
-    dir.WriteModel("R2", ModelJson("R2", "MISSING-BASE", ""));    // listed: loaded alone
+    dir.WriteModel("R2", ModelJson("R2", "MISSING-BASE", "")); // listed: loaded alone
     dir.WriteModel("HIDDEN", ModelJson("Hidden", "", R"("Support":{"val":"0"})"));
     dir.WriteModel("BROKEN", "{\"ModelName\":");
     dir.WriteModel("EMPTY", "");
@@ -271,9 +274,10 @@ TEST_F(Store, EnumerateListsLoadableSupportedModelsOnly) {
     EXPECT_EQ(ids, (std::vector<std::string>{"R1", "R2"}));
 
     const std::pair<const wchar_t*, bool> available[] = {
-        {L"R1", true}, {L"R2", true}, {L"r1", false}, {L"HIDDEN", false},
-        {L"BROKEN", false}, {L"R1 ", false}, {L"", false}, {nullptr, false}};
-    for (const auto& [id, yes] : available) EXPECT_EQ(store.IsModelAvailable(id), yes);
+        {L"R1", true},      {L"R2", true},   {L"r1", false}, {L"HIDDEN", false},
+        {L"BROKEN", false}, {L"R1 ", false}, {L"", false},   {nullptr, false}};
+    for (const auto& [id, yes] : available)
+        EXPECT_EQ(store.IsModelAvailable(id), yes);
 
     // A hidden model still loads by id.
     EXPECT_TRUE(store.LoadModel(L"HIDDEN"));

@@ -36,7 +36,8 @@ std::vector<std::uint32_t> AnswerableCodes() {
                 codes.push_back(0x200 | w | mode << 16 | font << 24);
         }
     }
-    for (std::uint32_t kind = 1; kind <= 7; ++kind) codes.push_back(0x01010400 | kind);
+    for (std::uint32_t kind = 1; kind <= 7; ++kind)
+        codes.push_back(0x01010400 | kind);
     return codes;
 }
 
@@ -75,8 +76,8 @@ TEST(ShippedModels, ModelsDifferWhereTheyShould) {
     CModelInfoManager store;
     store.SetFolder(DistFolder().c_str());
     const Expect numbers[] = {
-        {0x00010001, 0, 0},      {0x00000003, 203, 180}, {0x00000106, 576, 576},
-        {0x00000107, 576, 360},  {0x00000004, 384, 256}, {0x00010600, 4, 2},
+        {0x00010001, 0, 0},     {0x00000003, 203, 180}, {0x00000106, 576, 576},
+        {0x00000107, 576, 360}, {0x00000004, 384, 256}, {0x00010600, 4, 2},
         {0xF0020300, 1, 2},
     };
     for (const bool r80 : {true, false}) {
@@ -98,7 +99,8 @@ TEST(ShippedModels, ModelsDifferWhereTheyShould) {
         char option[8];
         ASSERT_TRUE(store.GetIntByCode(0xF0020300, &command, option, sizeof option));
         EXPECT_STREQ(option, r80 ? "" : "98");
-        for (const char* path : {"Support/RebootCheck", "Support/FW12", "Support/ExportCertificate"}) {
+        for (const char* path :
+             {"Support/RebootCheck", "Support/FW12", "Support/ExportCertificate"}) {
             char flag[4];
             EXPECT_EQ(store.GetValueByPath(path, flag, sizeof flag, nullptr, 0), r80) << path;
             if (r80) {
