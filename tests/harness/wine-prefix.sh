@@ -32,7 +32,7 @@ boot)
     # pipe they would otherwise inherit and hold open.
     keeper="$prefix.keeper.pid"
     if [ "$graphics" = null ] && ! { [ -f "$keeper" ] && kill -0 "$(cat "$keeper")" 2>/dev/null; }; then
-        setsid $WINE notepad.exe </dev/null >/dev/null 2>&1 &
+        setsid $WINE notepad.exe </dev/null >/dev/null 2>&1 9>&- &
         echo $! >"$keeper"
         $WINE cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
     fi
