@@ -11,19 +11,23 @@ graphics=${3:-null}
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINE=/usr/lib/wine/wine64
 
+# Runs a command with every stream detached and without the lock descriptor,
+# which Wine's background processes would otherwise inherit and hold.
+quiet() { "$@" </dev/null >/dev/null 2>&1 9>&-; }
+
 case "$action" in
 boot)
     mkdir -p "$prefix"
     exec 9>"$prefix.lock"
     flock 9
-    wineserver -p </dev/null >/dev/null 2>&1 || true
+    quiet wineserver -p || true
     if [ ! -f "$prefix/.kq-booted" ]; then
-        $WINE wineboot -i </dev/null >/dev/null 2>&1
+        quiet $WINE wineboot -i
         if [ "$graphics" = null ]; then
-            $WINE reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+            quiet $WINE reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
         fi
         # Without a window manager Wine would wait at every GUI exit and draw its own caption.
-        $WINE reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+        quiet $WINE reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
         touch "$prefix/.kq-booted"
     fi
     # A long-lived Wine process keeps Wine's own services (services.exe,
@@ -34,7 +38,7 @@ boot)
     if [ "$graphics" = null ] && ! { [ -f "$keeper" ] && kill -0 "$(cat "$keeper")" 2>/dev/null; }; then
         setsid $WINE notepad.exe </dev/null >/dev/null 2>&1 9>&- &
         echo $! >"$keeper"
-        $WINE cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+        quiet $WINE cmd.exe /c exit || true
     fi
     ;;
 stop)
