@@ -287,7 +287,7 @@ void Session::Answer(const Request& r, Millis now) {
         case IdentityField::InterfaceUnit: text = c.interfaceUnit; break;
         case IdentityField::ProductId: text = std::to_string(c.productId); break;
         case IdentityField::MacAddress: text = c.mac; break;
-        case IdentityField::Bluetooth: text = c.bluetooth ? "1" : "0"; break;
+        case IdentityField::Bluetooth: text.assign(1, c.bluetooth ? '1' : '0'); break;
         }
         // Unknown fields get an empty text, so a client never waits in vain.
         Queue(EncodeIdentity(f, text), now, true);
