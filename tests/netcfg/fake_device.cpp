@@ -202,7 +202,10 @@ std::vector<Bytes> FakeDevice::Answer(const Header& h, const Bytes& packet) {
         auto ip = DecodeIpSettings(packet);
         if (!ip) return {};
         if (s.ipSetResult == kResultOk) s.ip = *ip;
-        return reply(s.ipSetResult, Bytes(23, 0));
+        Bytes data = EncodeIpSettings(s.ip); // carries the MAC at data offset 1
+        std::copy(s.nic.mac.begin(), s.nic.mac.end(), data.begin() + 1);
+        data.resize(23, 0);
+        return reply(s.ipSetResult, data);
     }
     case kObjLocation:
     case kObjAdmin: {
