@@ -30,6 +30,9 @@ public:
     int32_t GetCount() override { return static_cast<int32_t>(blocks_.size()); }
     bool SettingFileExists(const wchar_t* deviceName, const wchar_t* portName) override;
     void SetSaveFlag(int32_t flag) override { saveFlag_ = flag; }
+    // The utility's display name, given at start-up.
+    void SetDisplayName(std::wstring name) { displayName_ = std::move(name); }
+    const std::wstring& DisplayName() const { return displayName_; }
     int32_t SaveFlag() const { return saveFlag_; }
 
     // 0; -2 missing; -3 bad format; -4 short read; -5/-7 from Register.
@@ -75,6 +78,7 @@ private:
     std::vector<Block> blocks_;
     std::vector<PrinterEntry> printers_;
     int32_t saveFlag_ = 0;
+    std::wstring displayName_;
 };
 
 } // namespace kq

@@ -1,0 +1,206 @@
+// Start-up's printer choice and what is read from the chosen printer: the
+// model match of direct-port mode, the product id and the capability flags.
+
+#include "app/kqutil_app.h"
+
+#include "app/splash.h"
+#include "app/trace.h"
+#include "base/bounded.h"
+#include "base/clock.h"
+#include "base/text.h"
+#include "base/win_handles.h"
+
+namespace kq {
+
+namespace {
+
+constexpr wchar_t kCannotCommunicate[] = L"Cannot communicate with the printer.";
+constexpr wchar_t kPortInUse[] =
+    L"Cannot launch the printer because it is in use by another application.";
+
+// The first "%s" of a language text becomes the model name; a text without
+// one is shown as it is, and no other % sequence is interpreted.
+std::wstring WithModelName(std::wstring text, const std::wstring& model) {
+    size_t at = text.find(L"%s");
+    if (at != std::wstring::npos) text.replace(at, 2, model);
+    return text;
+}
+
+std::string EngineText(IDeviceInfoManager& engine, const char* path, int32_t capacity,
+                       int32_t* rc) {
+    std::string buf(static_cast<size_t>(capacity) + 1, '\0');
+    *rc = engine.GetValue(path, buf.data(), capacity);
+    buf.resize(BoundedLength(buf.data(), static_cast<size_t>(capacity)));
+    return buf;
+}
+
+} // namespace
+
+std::wstring CKQUtilApp::PrinterSelectMessage3() {
+    CLangResMgr lang;
+    lang.SelectLanguage(std::wstring(FixedText(data_.langFolder)), data_.langId, 0x0409);
+    lang.LoadScreen(L"PRT_SELECT_DLG");
+    return WithModelName(lang.TextOr(LangTable::ScreenMessages, 3, kCannotCommunicate), ModelText());
+}
+
+bool CKQUtilApp::ChoosePrinter(IPrinterSelectDialog& dlg) {
+    const std::wstring& portName = cmdLine_.PortName();
+    const int32_t mode = cmdLine_.GetStartMode();
+    if (!portName.empty() && portName.find(L"ZSDPRT") == std::wstring::npos) {
+        if (mode == kStartSettingsFile) exitCode_ = kExitBadPortName;
+        return Refuse(PrinterSelectMessage3());
+    }
+    if (!portName.empty()) {
+        if (const PortDescriptor* entry = dlg.FindPortEntry(portName)) {
+            StartSplash();
+            dlg.TestCommunication(entry);
+            dlg.OpenPort(entry);
+            return true;
+        }
+        return dlg.DoModal() == IDOK;
+    }
+    if (mode == kStartDirectPort && !cmdLine_.PortText().empty()) return ChooseDirectPort(dlg);
+    if (mode == kStartOfflineFile) {
+        std::wstring name = ModelText();
+        wchar_t note[260] = {};
+        uint32_t length = 260;
+        if (cmdLine_.GetValue(kCmdNoteText, note, &length)) name = note;
+        CopyBounded(dlg.Record().selected.port.printerName, std::wstring_view(name));
+        return true;
+    }
+    Trace(L"CPrinterSelectDlg dlg.DoModal()");
+    if (dlg.DoModal() != IDOK) return false;
+    Trace(L"CPrinterSelectDlg dlg.DoModal() out");
+    return true;
+}
+
+bool CKQUtilApp::ChooseDirectPort(IPrinterSelectDialog& dlg) {
+    PortDescriptor port{};
+    port.fromTextA = -1;
+    port.fromTextB = -1;
+    port.fromPortText = 1;
+    CopyBounded(port.devicePath, std::wstring_view(cmdLine_.PortText()));
+    dlg.SetSelectedPort(&port);
+    dlg.Record().selected.ifKind = kIfPortText;
+    StartSplash();
+    dlg.TestCommunication(&port);
+    const KQResult tested = dlg.CommTestResult();
+    const KQResult opened = dlg.OpenPort(&port);
+    if (opened == kKqcPortInUse) {
+        CloseSplash();
+        return Refuse(langMgr_.TextOr(LangTable::ScreenMessages, 4, kPortInUse));
+    }
+    if (tested != 0) {
+        CloseSplash();
+        return Refuse(PrinterSelectMessage3());
+    }
+    MatchModelToPrinter();
+    return true;
+}
+
+void CKQUtilApp::MatchModelToPrinter() {
+    if (deviceInfo_ == nullptr) return;
+    Clock& clock = SystemClock();
+    const uint64_t first = clock.NowMs();
+    deviceInfo_->SetLoadMode(1);
+    int32_t rc = deviceInfo_->Load();
+    while (rc != 1 && clock.NowMs() - first <= 1000) {
+        clock.SleepMs(500);
+        deviceInfo_->SetLoadMode(1);
+        rc = deviceInfo_->Load();
+    }
+
+    std::string candidate;
+    int32_t typeRc = 0;
+    int32_t productRc = 0;
+    const std::string typeName = EngineText(*deviceInfo_, "PrinterSpec/Product/TypeName", 260, &typeRc);
+    if (typeRc == 1) {
+        candidate = typeName;
+        const std::string product =
+            EngineText(*deviceInfo_, "PrinterSpec/Product/ProductName", 260, &productRc);
+        if (productRc == 1 && product != typeName && model_.LoadModel(Utf8ToWide(product).c_str())) {
+            char modelType[256] = {};
+            if (model_.GetValueByPath("DeviceInfo/TypeName", modelType, sizeof modelType, nullptr, 0) &&
+                typeName == modelType)
+                candidate = product;
+        }
+    } else {
+        const std::string product =
+            EngineText(*deviceInfo_, "PrinterSpec/Product/ProductName", 260, &productRc);
+        if (productRc == 1) candidate = product;
+    }
+    if (!candidate.empty()) model_.LoadModel(Utf8ToWide(candidate).c_str());
+}
+
+void CKQUtilApp::ReadProductId() {
+    data_.productId = 0;
+    if (cmdLine_.GetStartMode() == kStartOfflineFile || commStatus_ != 0) return;
+    if (deviceInfo_ != nullptr) {
+        if (!deviceInfo_->IsLoad()) return;
+        int32_t id = 0;
+        deviceInfo_->GetValueInt("PrinterSpec/Product/NormalID", &id);
+        if (id == 1) deviceInfo_->GetValueInt("PrinterSpec/Product/NormalID36", &id);
+        data_.productId = id;
+        return;
+    }
+    using InitFn = intptr_t(__stdcall*)(IKQCommEx*);
+    using FinalFn = int32_t(__stdcall*)(intptr_t*);
+    using DeviceIdFn = int32_t(__stdcall*)(intptr_t, int32_t*);
+    Module lib(::LoadLibraryW(L"PrtInfMgrDLL.dll"));
+    if (!lib) return;
+    auto entry = [&](const char* name) { return reinterpret_cast<void*>(::GetProcAddress(lib.get(), name)); };
+    auto init = reinterpret_cast<InitFn>(entry("Initialize"));
+    auto fin = reinterpret_cast<FinalFn>(entry("Finalize"));
+    auto deviceId = reinterpret_cast<DeviceIdFn>(entry("GetDeviceID"));
+    if (!init || !fin || !deviceId) return;
+    intptr_t handle = init(comm_ ? comm_->AsCommEx() : nullptr);
+    if (handle != 0) {
+        int32_t id = 0;
+        if (deviceId(handle, &id) == 1) data_.productId = id;
+    }
+    fin(&handle);
+}
+
+void CKQUtilApp::SetCapabilityFlags() {
+    data_.arpSupport = 1;
+    data_.featureA = 1;
+    data_.autoStatus = 0;
+    data_.btCommand49 = 0;
+    data_.btCommand52 = 0;
+    data_.btInterface = 0;
+    data_.capability1 = data_.capability2 = data_.capability3 = 0;
+    data_.capability4 = data_.capability5 = data_.capability6 = 0;
+
+    CKQCEx& binding = connection_.Binding();
+    if (commStatus_ == 0 && binding.IsLoaded()) {
+        int32_t value = 0;
+        if (binding.KQC_IsSupported(6, &value) == 0 && value != 0) data_.autoStatus = 1;
+    }
+
+    void* m = nullptr;
+    if (engines_.GetEngine(kEngineDeviceInfo, &m) != kEngineOk) return;
+    auto* engine = static_cast<IDeviceInfoManager*>(m);
+    bool bluetooth = false;
+    if (engine->IsLoad()) {
+        int32_t length = 0;
+        if (engine->GetValueLength("PrinterSpec/Interface/Bluetooth", &length) == 1) {
+            bluetooth = true;
+        } else {
+            int32_t rc = 0;
+            bluetooth = EngineText(*engine, "PrinterSpec/Interface/UIB", 256, &rc) == "Bluetooth" && rc == 1;
+        }
+    }
+    engines_.ReleaseEngine(kEngineDeviceInfo);
+    if (!bluetooth) return;
+    data_.btInterface = 1;
+    if (binding.IsLoaded()) {
+        int32_t value = 0;
+        binding.KQC_IsEnableCommand(1, 0x0E, 0x49, &value);
+        data_.btCommand49 = value;
+        value = 0;
+        binding.KQC_IsEnableCommand(1, 0x0E, 0x52, &value);
+        data_.btCommand52 = value;
+    }
+}
+
+} // namespace kq
