@@ -41,6 +41,8 @@ netns_setup() {
     NETNS_DIR=$base/netns/$NETNS_TAG
     mkdir -p "$NETNS_DIR"
     trap netns_teardown EXIT
+    # A time-out or ^C ends the script through its EXIT trap too.
+    trap 'exit 1' INT TERM HUP
     NETNS_BR=${NETNS_TAG}br
     NETNS_COUNT=$count
     ip netns add "$NETNS_BR" || return 1
@@ -100,7 +102,7 @@ netns_wine() {
 
 netns_teardown() {
     local i ns pids
-    trap - EXIT
+    trap - EXIT INT TERM HUP
     for ((i = 1; i <= NETNS_COUNT; i++)); do
         ns=${NETNS_NS[$i]}
         [ -n "$ns" ] || continue
