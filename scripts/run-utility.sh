@@ -41,11 +41,14 @@ fi
 if [ -f "$dist/kqvprinter.exe" ] && [ -f "$dist/vprinter.json" ]; then
     state=$build/run-state
     mkdir -p "$state"
-    (cd "$dist" && exec $WINE kqvprinter.exe --config vprinter.json --state "$(winepath -w "$state" 2>/dev/null || echo "$state")" </dev/null >"$build/vprinter.log" 2>&1) &
+    (cd "$dist" && exec $WINE kqvprinter.exe --config vprinter.json --state-dir "Z:$state" </dev/null >"$build/vprinter.log" 2>&1) &
     vp_pid=$!
-    sleep 1
     if [ -f "$dist/kqport.exe" ]; then
-        (cd "$dist" && $WINE kqport.exe seed vprinter.json </dev/null >>"$build/vprinter.log" 2>&1) || true
+        for port in "NET 127.0.0.1 KQ-R80" "COM ZSDPRT001 KQ-R80 pipe://kq/ZSDPRT001" \
+                    "COM ZSDPRT002 KQ-R58 pipe://kq/ZSDPRT002"; do
+            # shellcheck disable=SC2086
+            (cd "$dist" && $WINE kqport.exe add $port </dev/null >>"$build/vprinter.log" 2>&1) || true
+        done
     fi
 fi
 
