@@ -184,6 +184,28 @@ TEST_F(Printer, NewAddressTakesEffectWithTheClosingStore) {
     EXPECT_FALSE(last.restart);
 }
 
+TEST_F(Printer, AutomaticMethodAnswersAtTheObtainedAddress) {
+    config = Config(R"(,"dhcp":{"ip":"10.77.5.5","mask":"255.255.255.0"})");
+    NetPrinter p(config, config.defaults, &CryptoMd5);
+    auto send = [&](char type, std::uint32_t object, const Bytes& data) {
+        auto out = p.Handle(nc::BuildPacket(type, object, data));
+        return out.replies.empty() ? Bytes{} : out.replies.back();
+    };
+    nc::Sequence login{kMac, nc::kSubLogin, nc::PasswordField("secret", kMac, true, &CryptoMd5)};
+    ASSERT_EQ(Result(send(nc::kSet, nc::kObjSequence, nc::EncodeSequence(login))), 0);
+    nc::IpSettings s{kMac, nc::kMethodAuto, 0, 0, 0};
+    send(nc::kSet, nc::kObjIpSettings, nc::EncodeIpSettings(s));
+    nc::Sequence store = login;
+    store.sub = nc::kSubCloseStore;
+    ASSERT_EQ(Result(send(nc::kSet, nc::kObjSequence, nc::EncodeSequence(store))), 0);
+    EXPECT_EQ(FormatIp(p.Address()), "10.77.5.5");
+    auto ip = nc::DecodeIpSettings(send(nc::kQuery, nc::kObjIpSettings, {}));
+    ASSERT_TRUE(ip);
+    EXPECT_EQ(ip->method, nc::kMethodAuto);
+    EXPECT_EQ(FormatIp(ip->address), "10.77.5.5");
+    EXPECT_EQ(FormatIp(ip->mask), "255.255.255.0");
+}
+
 TEST_F(Printer, UnusableAddressesAreRefusedAndNotStaged) {
     ASSERT_EQ(Result(Seq(nc::kSubLogin, "secret")), nc::kResultOk);
     for (const char* bad : {"0.0.0.0", "127.0.0.5", "224.0.0.1", "255.255.255.255"})
