@@ -36,5 +36,17 @@ for ((k = 0; k < 600; k++)); do
 done
 grep -q '^ready' "$NETNS_DIR/host.out" || { cat "$NETNS_DIR/host.out"; exit 1; }
 echo "responders started in $(echo "$(date +%s.%N) - $start" | bc) s"
-netns_wine 2 "$bin/vpnet_discovery_bench.exe" "$count" "$wait" </dev/null | tr -d '\r'
+netns_wine 2 "$bin/vpnet_discovery_bench.exe" "$count" "$wait" </dev/null | tr -d '\r' |
+    tee "$NETNS_DIR/bench.out"
+echo "net last" >&3
+for ((k = 0; k < 50; k++)); do
+    last=$(grep -o '^ok [0-9]*' "$NETNS_DIR/host.out" | tail -n 1 | cut -d' ' -f2)
+    [ -n "$last" ] && break
+    sleep 0.1
+done
+end=$(sed -n 's/^listing ended at us *//p' "$NETNS_DIR/bench.out")
+if [ -n "$last" ] && [ -n "$end" ]; then
+    echo "listing: after last reply   $(echo "scale=3; ($end - $last) / 1000000" | bc) s" \
+        "(last reply sent by the responders to the end of the listing)"
+fi
 echo quit >&3

@@ -70,6 +70,9 @@ Floor RunFloor(double quietSeconds) {
     return f;
 }
 
+long long g_listingEndUs = 0;
+long long ListingEndUs() { return g_listingEndUs; }
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -87,6 +90,10 @@ int wmain(int argc, wchar_t** argv) {
     QueryPerformanceCounter(&start);
     int listed = ops::ZTSListUp(0xFFFFFFFFu, wait);
     double listing = Seconds(start);
+    LARGE_INTEGER end, freq;
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&freq);
+    g_listingEndUs = static_cast<long long>(end.QuadPart * 1e6 / double(freq.QuadPart));
     std::set<std::string> macs;
     for (int i = 0; i < listed; ++i) {
         ZTS_NIC_INFO info{};
@@ -102,9 +109,9 @@ int wmain(int argc, wchar_t** argv) {
                 macs.size(), expected - static_cast<int>(macs.size()));
     std::printf("listing: duration           %.3f s (wait %d s after the last reply)\n", listing,
                 wait);
-    std::printf("listing: after last reply   %.3f s (against the floor's last reply)\n",
-                listing - floor.lastReply);
     std::printf("ratio retained/floor        %.3f\n",
                 floor.distinct ? double(macs.size()) / double(floor.distinct) : 0.0);
+    // The script subtracts the responders' last send from this (same clock, all processes).
+    std::printf("listing ended at us         %lld\n", ListingEndUs());
     return 0;
 }

@@ -105,6 +105,13 @@ std::string HandleNetControl(std::vector<std::unique_ptr<NetSlot>>& slots, const
         }
         return out;
     }
+    if (t[1] == "last" && t.size() == 2) {
+        // When the last reply of any printer left, on the performance-counter clock that
+        // every process of the machine shares (benchmarks compare it with their own).
+        long long last = 0;
+        for (auto& slot : slots) last = std::max(last, slot->lastSendUs);
+        return "ok " + std::to_string(last);
+    }
     NetSlot* slot = Find(slots, t[1]);
     if (!slot) return "error no network printer " + t[1];
     return Command(*slot, t);

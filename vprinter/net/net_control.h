@@ -23,6 +23,7 @@ struct NetSlot {
     std::deque<std::string> snmpLog;   // hex of each SNMP datagram received
     unsigned long long sent = 0, blocked = 0;
     std::string lastError;
+    long long lastSendUs = 0; // performance-counter time of the last reply, in microseconds
 
     NetSlot() = default;
     NetSlot(const NetSlot&) = delete;

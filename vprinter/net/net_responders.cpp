@@ -139,8 +139,15 @@ void NetResponders::Impl::Send(NetSlot& slot, const Bytes& data, const sockaddr_
     int n = ::sendto(slot.sock, reinterpret_cast<const char*>(data.data()),
                      static_cast<int>(data.size()), 0, reinterpret_cast<const sockaddr*>(&to),
                      sizeof to);
-    if (n == static_cast<int>(data.size())) ++slot.sent;
-    else ++slot.blocked;
+    if (n != static_cast<int>(data.size())) {
+        ++slot.blocked;
+        return;
+    }
+    ++slot.sent;
+    LARGE_INTEGER now, freq;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&freq);
+    slot.lastSendUs = static_cast<long long>(now.QuadPart * 1e6 / double(freq.QuadPart));
 }
 
 void NetResponders::Impl::Persist(NetSlot& slot) {
