@@ -6,6 +6,10 @@ set -u
 scenario=$1
 bin=$(pwd)
 source "$KQ_SOURCE_DIR/tests/harness/netns.sh"
+if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
+    echo "SKIP: network namespaces need root and iproute2"
+    exit 77
+fi
 
 fail() {
     echo "FAIL: $*" >&2
