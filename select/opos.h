@@ -1,0 +1,29 @@
+#pragma once
+// OPOS printer devices of the local machine (read-only): the sub-keys of
+// SOFTWARE\OLEforRetail\ServiceOPOS\POSPrinter. The 64-bit registry view is
+// read first, then the 32-bit one, because an OPOS set-up may have written
+// either.
+
+#include <optional>
+#include <string>
+
+namespace kq::select {
+
+inline constexpr const wchar_t* kOposPrinterKey = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\POSPrinter";
+
+class OposDevices {
+public:
+    // keyPath below HKEY_LOCAL_MACHINE; tests give a key of their own.
+    explicit OposDevices(std::wstring keyPath = kOposPrinterKey) : keyPath_(std::move(keyPath)) {}
+
+    // The "Port" text of the first device whose "Port" carries the same port
+    // number as portSegment (greater than 0).
+    std::optional<std::wstring> ByPortNumber(const std::wstring& portSegment) const;
+    // The "Port" text of the first device whose "PhysicalPort" is portName.
+    std::optional<std::wstring> ByPhysicalPort(const std::wstring& portName) const;
+
+private:
+    std::wstring keyPath_;
+};
+
+} // namespace kq::select

@@ -1,0 +1,176 @@
+#include "select/port_lists.h"
+
+#include <algorithm>
+
+#include "base/bounded.h"
+#include "select/port_text.h"
+
+namespace kq::select {
+
+namespace {
+
+std::wstring Text(const wchar_t (&field)[kPortTextLen]) { return std::wstring(FixedText(field)); }
+
+std::vector<PortDescriptor*> Pointers(std::vector<PortDescriptor>& ports) {
+    std::vector<PortDescriptor*> out;
+    out.reserve(ports.size());
+    for (auto& p : ports) out.push_back(&p);
+    return out;
+}
+
+} // namespace
+
+CPortLists::CPortLists(IPortLibrary& library) : library_(library) {}
+
+KQResult CPortLists::RefreshRegistered() {
+    if (!library_.IsLoaded()) return kKqcNotLoaded;
+    uint32_t count = 0;
+    KQResult r = library_.EnumPort(nullptr, 0, &count, filter_);
+    if (r != kKqcOk) return r;
+    std::vector<PortDescriptor> fresh(count); // zeroed
+    std::vector<PortDescriptor*> pointers = Pointers(fresh);
+    uint32_t filled = count;
+    r = library_.EnumPort(pointers.empty() ? nullptr : pointers.data(), count, &filled, filter_);
+    if (r != kKqcOk) return r;
+    // Never trust a count beyond the array that was offered.
+    fresh.resize(std::min(filled, count));
+    std::vector<QueueEntry> queues = BuildQueues(fresh);
+    registered_ = std::move(fresh); // the vector's storage moves, so queue pointers stay valid
+    queueList_ = std::move(queues);
+    return kKqcOk;
+}
+
+std::vector<QueueEntry> CPortLists::BuildQueues(std::vector<PortDescriptor>& registered) const {
+    std::vector<QueueEntry> list;
+    if (!DriverMode() || !queues_) return list;
+    for (const PrinterQueue& q : queues_()) {
+        if (!driverPrinter_.empty() && q.name != driverPrinter_) continue;
+        if (q.driver.find(driverName_) == std::wstring::npos || !HasProductDriverSuffix(q.driver)) continue;
+        QueueEntry entry;
+        entry.name = q.name;
+        for (auto& port : registered) {
+            if (PathTail(FixedText(port.devicePath)) == q.port) {
+                entry.port = &port;
+                break;
+            }
+        }
+        if (!entry.port) {
+            entry.owned = std::make_unique<PortDescriptor>();
+            CopyBounded(entry.owned->portName, std::wstring_view(q.port));
+            CopyBounded(entry.owned->printerName, std::wstring_view(q.driver));
+            entry.owned->origin = kPortOriginQueue;
+            entry.port = entry.owned.get();
+        }
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+void CPortLists::RefreshDevicePorts() {
+    std::vector<DeviceEntry> fresh;
+    if (library_.IsLoaded()) {
+        AddDevicePorts(L"COM", fresh);
+        AddDevicePorts(L"LPT", fresh);
+    }
+    devices_ = std::move(fresh);
+}
+
+void CPortLists::AddDevicePorts(const wchar_t* interfaceName, std::vector<DeviceEntry>& out) {
+    uint32_t capacity = kDevPortFirstCapacity;
+    std::vector<PortDescriptor> found(capacity);
+    std::vector<PortDescriptor*> pointers = Pointers(found);
+    uint32_t count = 0;
+    KQResult r = library_.EnumDevPort(interfaceName, pointers.data(), capacity, &count);
+    if (r == kKqcOk && count > capacity) {
+        capacity = count;
+        found.assign(capacity, PortDescriptor{});
+        pointers = Pointers(found);
+        count = 0;
+        r = library_.EnumDevPort(interfaceName, pointers.data(), capacity, &count);
+    }
+    if (r != kKqcOk) return;
+    count = std::min(count, capacity);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::wstring portName = Text(found[i].portName);
+        if (!IsVirtualPort(portName, dosQuery_)) continue;
+        auto port = std::make_unique<PortDescriptor>();
+        CopyBounded(port->portName, std::wstring_view(portName));
+        CopyBounded(port->interfaceName, interfaceName);
+        port->origin = kPortOriginDevice;
+        if (library_.CommunicationTest(port.get()) != kKqcOk) CopyBounded(port->printerName, kUnknownDeviceName);
+        out.push_back({Text(port->printerName), std::move(port)});
+    }
+}
+
+KQResult CPortLists::Refresh() {
+    KQResult r = RefreshRegistered();
+    RefreshDevicePorts();
+    return r;
+}
+
+std::wstring CPortLists::RegisteredPortInfo(const PortDescriptor& port) const {
+    std::wstring segment = PortSegment(FixedText(port.devicePath));
+    if (segment.empty()) return {};
+    if (auto opos = opos_.ByPortNumber(segment)) segment += L"(" + *opos + L")";
+    return segment;
+}
+
+std::wstring CPortLists::DevicePortInfo(const PortDescriptor& port) const {
+    std::wstring text = kVirtualPortText;
+    if (auto opos = opos_.ByPhysicalPort(Text(port.portName))) text += L"(" + *opos + L")";
+    return text;
+}
+
+std::vector<PortRow> CPortLists::BuildRows(const RowSources& sources) const {
+    std::vector<PortRow> rows;
+    auto interfaceText = [&](const PortDescriptor& port) -> std::optional<std::wstring> {
+        int id = InterfaceTextId(FixedText(port.interfaceName));
+        if (id == 0 || !sources.screenString) return std::nullopt;
+        return sources.screenString(id);
+    };
+    auto addPortRow = [&](PortDescriptor* port, std::wstring column0) {
+        auto text = interfaceText(*port);
+        if (!text) return;
+        if (!DriverMode() && !(sources.modelAvailable && sources.modelAvailable(port->printerName))) return;
+        PortRow row;
+        row.text[0] = std::move(column0);
+        row.text[1] = *text;
+        row.text[2] = Text(port->portName);
+        row.text[3] = RegisteredPortInfo(*port);
+        row.port = port;
+        rows.push_back(std::move(row));
+    };
+    if (DriverMode()) {
+        for (const auto& q : queueList_) addPortRow(q.port, q.name);
+    } else {
+        for (const auto& p : registered_) addPortRow(const_cast<PortDescriptor*>(&p), Text(p.printerName));
+    }
+    for (const auto& d : devices_) {
+        PortRow row;
+        row.text[0] = d.name;
+        row.text[1] = interfaceText(*d.port).value_or(std::wstring());
+        row.text[2] = Text(d.port->portName);
+        row.text[3] = DevicePortInfo(*d.port);
+        row.port = d.port.get();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+PortDescriptor* CPortLists::FindRegisteredByTail(std::wstring_view name) {
+    for (auto& port : registered_) {
+        auto tail = PathTailAfterSlash(FixedText(port.devicePath));
+        if (tail && *tail == name) return &port;
+    }
+    return nullptr;
+}
+
+int CPortLists::FindQueueByTailPrefix(std::wstring_view name) const {
+    for (std::size_t i = 0; i < queueList_.size(); ++i) {
+        std::wstring_view tail = PathTail(FixedText(queueList_[i].port->devicePath));
+        if (tail.substr(0, name.size()) == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+} // namespace kq::select

@@ -1,0 +1,105 @@
+#pragma once
+// The lists behind the printer list: registered ports, driver queues and
+// virtual device ports, and the rows built from them. Window-free.
+//
+// Ownership: the registered ports live in one vector that is replaced as a
+// whole, together with the queue list that points into it, and only after
+// the library has filled the new one; queue entries that match no
+// registered port and all device ports own their descriptor. Every row
+// points at a descriptor of the current lists; a row set is valid until the
+// next refresh (take the rows out of any window before refreshing).
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "select/opos.h"
+#include "select/port_sources.h"
+
+namespace kq::select {
+
+struct QueueEntry {
+    std::wstring name;
+    PortDescriptor* port = nullptr;         // owned below, or one of the registered ports
+    std::unique_ptr<PortDescriptor> owned;
+};
+
+struct DeviceEntry {
+    std::wstring name;
+    std::unique_ptr<PortDescriptor> port;
+};
+
+struct PortRow {
+    std::wstring text[4]; // printer, interface, port, port information
+    PortDescriptor* port = nullptr;
+};
+
+// What the rows take from the language file and the model store.
+struct RowSources {
+    // Screen string of PRT_SELECT_DLG; nullopt when the file lacks it.
+    std::function<std::optional<std::wstring>(int id)> screenString;
+    // The model store lists this printer name.
+    std::function<bool(const wchar_t* printerName)> modelAvailable;
+};
+
+inline constexpr uint32_t kDevPortFirstCapacity = 128;
+inline constexpr const wchar_t* kUnknownDeviceName = L"KQ Device";
+inline constexpr const wchar_t* kVirtualPortText = L"Virtual port";
+
+class CPortLists {
+public:
+    explicit CPortLists(IPortLibrary& library);
+    CPortLists(const CPortLists&) = delete;
+    CPortLists& operator=(const CPortLists&) = delete;
+
+    void SetDosDeviceQuery(DosDeviceQuery query) { dosQuery_ = std::move(query); }
+    void SetQueueSource(QueueSource source) { queues_ = std::move(source); }
+    void SetOpos(OposDevices opos) { opos_ = std::move(opos); }
+    // Filter flag of the port enumeration: 1 in the driver start modes.
+    void SetFilter(int32_t filter) noexcept { filter_ = filter; }
+    // A driver name selects driver mode: queues of that driver instead of registered ports.
+    void SetDriverName(std::wstring name) { driverName_ = std::move(name); }
+    void SetDriverPrinter(std::wstring name) { driverPrinter_ = std::move(name); }
+    bool DriverMode() const noexcept { return !driverName_.empty(); }
+
+    // Registered ports, then the driver queues. 0, or the library's result
+    // with both lists left as they were.
+    KQResult RefreshRegistered();
+    // Device ports, each tested once through the library.
+    void RefreshDevicePorts();
+    // Both, as the printer list's refresh does; the registered result.
+    KQResult Refresh();
+
+    std::vector<PortRow> BuildRows(const RowSources& sources) const;
+
+    // The first registered port whose device path ends in "/" + name; null when none.
+    PortDescriptor* FindRegisteredByTail(std::wstring_view name);
+    // Index of the first queue whose port's device path tail begins with name; -1 when none.
+    int FindQueueByTailPrefix(std::wstring_view name) const;
+
+    std::wstring RegisteredPortInfo(const PortDescriptor& port) const;
+    std::wstring DevicePortInfo(const PortDescriptor& port) const;
+
+    const std::vector<PortDescriptor>& Registered() const noexcept { return registered_; }
+    const std::vector<QueueEntry>& Queues() const noexcept { return queueList_; }
+    const std::vector<DeviceEntry>& Devices() const noexcept { return devices_; }
+
+private:
+    std::vector<QueueEntry> BuildQueues(std::vector<PortDescriptor>& registered) const;
+    void AddDevicePorts(const wchar_t* interfaceName, std::vector<DeviceEntry>& out);
+
+    IPortLibrary& library_;
+    DosDeviceQuery dosQuery_ = SystemDosDeviceQuery();
+    QueueSource queues_ = EnumerateLocalQueues;
+    OposDevices opos_;
+    int32_t filter_ = 0;
+    std::wstring driverName_;
+    std::wstring driverPrinter_;
+
+    std::vector<PortDescriptor> registered_;
+    std::vector<QueueEntry> queueList_;
+    std::vector<DeviceEntry> devices_;
+};
+
+} // namespace kq::select

@@ -1,0 +1,38 @@
+#pragma once
+// Text rules of the printer list: interface names, device-path tails, the
+// port segment of a port-monitor path and its port number. No Win32.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kq::select {
+
+// Interface kind of an interface name ("COM" 1, "LPT" 2, "USB" 3, "NET" 4,
+// "BT" 5); whole-text, case-sensitive. 0 for any other name.
+int InterfaceKind(std::wstring_view interfaceName);
+
+// Screen-string id of the interface text (1, 2, 3, 4, 6); 0 for any other name.
+int InterfaceTextId(std::wstring_view interfaceName);
+
+// The part after the last "/"; the whole text when there is none.
+std::wstring_view PathTail(std::wstring_view path);
+
+// The part after the last "/"; nothing when there is no "/".
+std::optional<std::wstring_view> PathTailAfterSlash(std::wstring_view path);
+
+// "ZSDPRT001" of "pipe://kq/ZSDPRT001/x": after "pipe://kq/" (any letter
+// case) the first "zsdprt", else "kqsprt", up to the next "/", "\" or quote.
+// Empty when the path is no such port.
+std::wstring PortSegment(std::wstring_view devicePath);
+
+// The decimal number after the first six characters ("ZSDPRT001" gives 1).
+// A text of six characters or fewer has no number; non-digits after the
+// sixth character give 0 (a number only counts when greater than 0).
+std::optional<long> PortNumber(std::wstring_view text);
+
+// The driver name belongs to one of the product's receipt, slip,
+// validation, endorsement or label printer drivers.
+bool HasProductDriverSuffix(std::wstring_view driverName);
+
+} // namespace kq::select
