@@ -8,6 +8,8 @@ namespace kq::kqcomm {
 
 namespace {
 
+constexpr DWORD kBusyWaitMs = 250;
+
 class PipeTransport final : public Transport {
 public:
     explicit PipeTransport(HANDLE pipe) : pipe_(pipe), readEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
@@ -104,18 +106,22 @@ private:
     Handle event_;
 };
 
-ConnectResult ConnectPipe(const PortAddress& address, DWORD timeoutMs, std::unique_ptr<Transport>& out) {
+ConnectResult ConnectPipe(const PortAddress& address, DWORD, std::unique_ptr<Transport>& out) {
     std::wstring path = PipePath(address.name);
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OVERLAPPED, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 2 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OVERLAPPED, nullptr);
+        if (h != INVALID_HANDLE_VALUE) break;
         DWORD e = ::GetLastError();
-        // A pipe whose one instance is taken answers "busy": another client holds the port.
-        if (e == ERROR_PIPE_BUSY) return ConnectResult::InUse;
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return ConnectResult::NotFound;
-        (void)timeoutMs;
-        return ConnectResult::Failed;
+        if (e != ERROR_PIPE_BUSY) return ConnectResult::Failed;
+        // The printer offers its next instance shortly after a client leaves;
+        // busy beyond that means another client holds the port.
+        if (attempt == 0 && !::WaitNamedPipeW(path.c_str(), kBusyWaitMs) && ::GetLastError() != ERROR_SEM_TIMEOUT)
+            return ConnectResult::NotFound;
     }
+    if (h == INVALID_HANDLE_VALUE) return ConnectResult::InUse;
     DWORD mode = PIPE_READMODE_BYTE;
     ::SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
     out = std::make_unique<PipeTransport>(h);
@@ -160,8 +166,14 @@ ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs, std::uniqu
 
 ConnectResult Connect(const PortAddress& address, DWORD connectTimeoutMs, std::unique_ptr<Transport>& out) {
     out.reset();
-    return address.kind == PortAddress::Kind::Pipe ? ConnectPipe(address, connectTimeoutMs, out)
-                                                   : ConnectTcp(address, connectTimeoutMs, out);
+    if (address.kind == PortAddress::Kind::Pipe) return ConnectPipe(address, connectTimeoutMs, out);
+    // A printer that serves one client listens again only after the last one left.
+    ConnectResult r = ConnectTcp(address, connectTimeoutMs, out);
+    for (DWORD waited = 0; r == ConnectResult::NotFound && waited < kBusyWaitMs; waited += 50) {
+        ::Sleep(50);
+        r = ConnectTcp(address, connectTimeoutMs, out);
+    }
+    return r;
 }
 
 } // namespace kq::kqcomm

@@ -9,6 +9,9 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cwchar>
 #include <memory>
@@ -44,6 +47,8 @@ void PrintLine(const std::wstring& line) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // One "\n" per line, so that scripts on either side read the same text.
+    _setmode(_fileno(stdout), _O_BINARY);
     if (argc < 2) return Usage();
     std::wstring cmd = argv[1];
     kq::Module lib(::LoadLibraryW(L"KQComm.dll"));

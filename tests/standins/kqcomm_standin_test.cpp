@@ -1,0 +1,194 @@
+// The communication library stand-in on its own: the device-path syntax,
+// registered ports in the registry (also through kqport.exe), and virtual
+// device ports found as named pipes.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/bounded.h"
+#include "base/text.h"
+#include "base/win_handles.h"
+#include "comm/kqc.h"
+#include "standins/kqcomm/port_address.h"
+
+namespace {
+
+using kq::PortDescriptor;
+using kq::kqcomm::ParsePortAddress;
+using kq::kqcomm::PortAddress;
+
+TEST(PortAddress, ParsesTheDocumentedSyntax) {
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+        const wchar_t* canonical;
+    } cases[] = {
+        {L"tcp://127.0.0.5:9100", true, L"tcp://127.0.0.5:9100"},
+        {L"TCP://127.0.0.5", true, L"tcp://127.0.0.5:9100"},
+        {L"x tcp://10.0.0.1:80/queue", true, L"tcp://10.0.0.1:80"},
+        {L"pipe://kq/ZSDPRT001", true, L"pipe://kq/ZSDPRT001"},
+        {L"Pipe://KQ/ZSDPRT001/x", true, L"pipe://kq/ZSDPRT001"},
+        {L"tcp://256.0.0.1", false, nullptr},
+        {L"tcp://1.2.3", false, nullptr},
+        {L"tcp://1.2.3.4:0", false, nullptr},
+        {L"tcp://1.2.3.4:65536", false, nullptr},
+        {L"tcp://1.2.3.4x", false, nullptr},
+        {L"pipe://kq/", false, nullptr},
+        {L"pipe://kq/..", false, nullptr},
+        {L"pipe://kq/a\\b", false, nullptr},
+        {L"COM1", false, nullptr},
+        {L"", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto a = ParsePortAddress(c.text, 9100);
+        ASSERT_EQ(a.has_value(), c.ok) << kq::WideToUtf8(c.text);
+        if (c.ok) {
+            EXPECT_EQ(kq::kqcomm::FormatPortAddress(*a), c.canonical);
+        }
+    }
+}
+
+// Each test process keeps its ports under its own key.
+class StandinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        key_ = L"SOFTWARE\\KQUtility\\Test\\kqcomm-" + std::to_wstring(::GetCurrentProcessId());
+        ::SetEnvironmentVariableW(L"KQCOMM_PORTS_KEY", key_.c_str());
+        comm_ = std::make_unique<kq::CKQCEx>();
+        ASSERT_TRUE(comm_->IsLoaded());
+    }
+    void TearDown() override {
+        comm_.reset();
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, key_.c_str());
+    }
+    static std::unique_ptr<PortDescriptor> Port(const wchar_t* ifName, const wchar_t* name, const wchar_t* printer) {
+        auto p = std::make_unique<PortDescriptor>();
+        kq::CopyBounded(p->interfaceName, ifName);
+        kq::CopyBounded(p->portName, name);
+        kq::CopyBounded(p->printerName, printer);
+        return p;
+    }
+    std::vector<PortDescriptor> List() {
+        uint32_t count = 0;
+        EXPECT_EQ(comm_->KQC_EnumPort(nullptr, 0, &count, 0), 0);
+        std::vector<PortDescriptor> ports(count);
+        std::vector<PortDescriptor*> pointers;
+        for (auto& p : ports) pointers.push_back(&p);
+        EXPECT_EQ(comm_->KQC_EnumPort(pointers.data(), count, &count, 0), 0);
+        ports.resize(count);
+        return ports;
+    }
+    std::wstring key_;
+    std::unique_ptr<kq::CKQCEx> comm_;
+};
+
+TEST_F(StandinTest, RegisteredPortsPersistInOrderAndAreReplacedInPlace) {
+    EXPECT_TRUE(List().empty());
+    ASSERT_EQ(comm_->KQC_AddPort(Port(L"NET", L"127.0.0.5", L"KQ-R80").get()), 0);
+    ASSERT_EQ(comm_->KQC_AddPort(Port(L"COM", L"ZSDPRT001", L"KQ-R58").get()), 0);
+    ASSERT_EQ(comm_->KQC_AddPort(Port(L"NET", L"127.0.0.5", L"KQ-R80II").get()), 0);
+
+    // A fresh load of the library reads the same list back from the registry.
+    comm_ = std::make_unique<kq::CKQCEx>();
+    auto ports = List();
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(kq::FixedText(ports[0].printerName), L"KQ-R80II");
+    EXPECT_EQ(kq::FixedText(ports[0].devicePath), L"tcp://127.0.0.5:9100");
+    EXPECT_EQ(kq::FixedText(ports[1].devicePath), L"pipe://kq/ZSDPRT001");
+
+    EXPECT_EQ(comm_->KQC_RemovePort(Port(L"NET", L"127.0.0.5", L"").get()), 0);
+    EXPECT_NE(comm_->KQC_RemovePort(Port(L"NET", L"127.0.0.5", L"").get()), 0);
+    EXPECT_EQ(List().size(), 1u);
+    EXPECT_NE(comm_->KQC_AddPort(Port(L"", L"x", L"").get()), 0);
+}
+
+TEST_F(StandinTest, GetPortCompletesANetworkPathFromTheAddress) {
+    auto p = Port(L"NET", L"127.0.0.9", L"");
+    ASSERT_EQ(comm_->KQC_GetPort(p.get()), 0);
+    EXPECT_EQ(kq::FixedText(p->devicePath), L"tcp://127.0.0.9:9100");
+    EXPECT_NE(comm_->KQC_GetPort(nullptr), 0); // no port selected yet
+    ASSERT_EQ(comm_->KQC_SetPort(p.get()), 0);
+    EXPECT_EQ(comm_->KQC_GetPort(nullptr), 0);
+}
+
+// Runs kqport.exe with the given arguments; returns its exit code and output.
+int RunKqport(const std::wstring& args, std::string& out) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
+    kq::Handle r(readEnd), w(writeEnd);
+    ::SetHandleInformation(r.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = w.get();
+    si.hStdError = w.get();
+    si.hStdInput = nullptr;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"kqport.exe " + args;
+    if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    kq::Handle process(pi.hProcess), thread(pi.hThread);
+    w.reset();
+    char buf[512];
+    DWORD n = 0;
+    out.clear();
+    while (::ReadFile(r.get(), buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+    ::WaitForSingleObject(process.get(), 10000);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
+}
+
+TEST_F(StandinTest, KqportToolRegistersListsAndRemoves) {
+    std::string out;
+    ASSERT_EQ(RunKqport(L"add NET 127.0.0.7 KQ-R80", out), 0) << out;
+    ASSERT_EQ(RunKqport(L"add COM ZSDPRT002 KQ-R58 pipe://kq/ZSDPRT002/x", out), 0) << out;
+    ASSERT_EQ(RunKqport(L"list", out), 0);
+    EXPECT_EQ(out, "NET\t127.0.0.7\ttcp://127.0.0.7:9100\tKQ-R80\nCOM\tZSDPRT002\tpipe://kq/ZSDPRT002/x\tKQ-R58\n");
+    EXPECT_EQ(List().size(), 2u);
+    EXPECT_EQ(RunKqport(L"remove NET 127.0.0.7", out), 0);
+    EXPECT_EQ(RunKqport(L"remove NET 127.0.0.7", out), 1);
+    EXPECT_EQ(RunKqport(L"bogus", out), 2);
+    EXPECT_EQ(List().size(), 1u);
+}
+
+// More pipes than the first array holds: the count tells the caller to retry larger.
+TEST_F(StandinTest, DevicePortsBeyondTheFirstArrayAreCountedForTheRetry) {
+    std::wstring prefix = L"KQT" + std::to_wstring(::GetCurrentProcessId() % 100000) + L"N";
+    std::vector<kq::FileHandle> pipes;
+    for (int i = 1; i <= 130; ++i) {
+        std::wstring path = L"\\\\.\\pipe\\kq\\" + prefix + std::to_wstring(i);
+        pipes.emplace_back(::CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0,
+                                              nullptr));
+        ASSERT_TRUE(pipes.back().valid());
+    }
+    std::vector<PortDescriptor> first(128);
+    std::vector<PortDescriptor*> pointers;
+    for (auto& p : first) pointers.push_back(&p);
+    uint32_t count = 0;
+    ASSERT_EQ(comm_->KQC_EnumDevPort(prefix.c_str(), pointers.data(), 128, &count), 0);
+    EXPECT_EQ(count, 130u);
+    EXPECT_EQ(kq::FixedText(first[0].portName), prefix + L"1");
+    EXPECT_EQ(kq::FixedText(first[0].interfaceName), prefix);
+    EXPECT_EQ(first[0].origin, kq::kPortOriginDevice);
+
+    std::vector<PortDescriptor> all(count);
+    pointers.clear();
+    for (auto& p : all) pointers.push_back(&p);
+    ASSERT_EQ(comm_->KQC_EnumDevPort(prefix.c_str(), pointers.data(), count, &count), 0);
+    EXPECT_EQ(kq::FixedText(all[129].portName), prefix + L"130");
+    EXPECT_EQ(kq::FixedText(all[129].devicePath), L"pipe://kq/" + prefix + L"130");
+
+    // A port whose pipe is gone is no longer found.
+    pipes.resize(129);
+    ASSERT_EQ(comm_->KQC_EnumDevPort(prefix.c_str(), nullptr, 0, &count), 0);
+    EXPECT_EQ(count, 129u);
+}
+
+} // namespace
