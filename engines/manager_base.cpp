@@ -50,9 +50,9 @@ void CManagerBase::UnloadEngine() {
 
 int32_t CManagerBase::LoadNamedEngine(IKQCommEx* comm, const std::wstring& folder,
                                       const wchar_t* library) {
-    std::wstring path = folder;
-    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
-    path += library;
+    // "<folder>\<library>" even for an empty folder, so that a missing folder
+    // never falls back to the DLL search path.
+    const std::wstring path = folder + L"\\" + library;
     if (CManagerBase::LoadEngine(nullptr, path) != kManagerLoaded) return kEngineNotLoaded;
     if (!ResolveEntries()) {
         UnloadEngine();
