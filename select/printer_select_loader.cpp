@@ -1,0 +1,109 @@
+// Loading the printer's device information on a worker thread behind the
+// progress window. The worker touches only the engine, the clock and the
+// event, and tells the dialog everything by posted messages, so the GUI
+// thread never waits on it while it runs; the progress timer is the GUI
+// thread's own.
+#include "select/printer_select_dlg.h"
+
+#include "comm/progress_dlg.h"
+#include "kq/engine_managers.h"
+
+namespace kq {
+
+namespace {
+std::wstring Title(const CLangResMgr& texts, int id) {
+    return texts.TextOr(LangTable::ScreenStrings, id, L"Loading ...") + L"...";
+}
+} // namespace
+
+void CPrinterSelectDlg::StartLoading() {
+    progress_ = std::make_unique<CProgressDlg>();
+    if (progress_->Create(hwnd())) {
+        progress_->SetRange(0, 100);
+        progress_->SetText(Title(screenLang_, 98).c_str());
+        ::ShowWindow(progress_->hwnd(), SW_SHOW);
+    }
+    loadedEvent_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    notifyWindow_ = hwnd();
+    progressPos_ = 3;
+    ::SetTimer(hwnd(), kProgressTimer, 100, nullptr);
+    // No second OK or Cancel while the engine works.
+    ::EnableWindow(hwnd(), FALSE);
+    worker_ = ::CreateThread(nullptr, 0, &CPrinterSelectDlg::LoaderThread, this, 0, nullptr);
+    if (!worker_) {
+        ::PostMessageW(hwnd(), kMsgLoaded, static_cast<WPARAM>(kEngineNotLoaded), 0);
+    }
+}
+
+DWORD WINAPI CPrinterSelectDlg::LoaderThread(void* self) {
+    auto* dlg = static_cast<CPrinterSelectDlg*>(self);
+    int32_t result = dlg->RunLoader();
+    ::SetEvent(dlg->loadedEvent_);
+    ::PostMessageW(dlg->notifyWindow_, kMsgLoaded, static_cast<WPARAM>(static_cast<uint32_t>(result)), 0);
+    return 0;
+}
+
+int32_t CPrinterSelectDlg::RunLoader() {
+    Clock& clock = ctx_.clock ? *ctx_.clock : SystemClock();
+    IDeviceInfoManager& engine = *ctx_.deviceInfo;
+    HWND dlg = notifyWindow_;
+    const uint64_t start = clock.NowMs();
+    int32_t r = engine.Load();
+    const bool waiting = r == kDeviceInfoBusy;
+    ::PostMessageW(dlg, kMsgPhase, waiting ? 1 : 0, 0);
+    if (waiting) {
+        r = engine.Load();
+        while (r != 1) {
+            const uint64_t elapsed = clock.NowMs() - start;
+            if (elapsed > kLoadWaitMs || r != kDeviceInfoBusy) break;
+            ::PostMessageW(dlg, kMsgProgress, static_cast<WPARAM>(elapsed / 1000 * 5 / 3 + 1), 0);
+            clock.SleepMs(kLoadRetryMs);
+            r = engine.Load();
+        }
+    }
+    ::PostMessageW(dlg, kMsgProgress, 100, 0);
+    return r;
+}
+
+void CPrinterSelectDlg::OnProgressTick() {
+    if (!progress_) return;
+    progressPos_ += 3;
+    progress_->SetPos(progressPos_);
+}
+
+void CPrinterSelectDlg::OnPhase(WPARAM waiting) {
+    ::KillTimer(hwnd(), kProgressTimer);
+    if (!waiting || !progress_) return;
+    progress_->SetPos(5);
+    progress_->SetText(Title(screenLang_, 99).c_str());
+}
+
+void CPrinterSelectDlg::StopWorker() {
+    if (hwnd()) ::KillTimer(hwnd(), kProgressTimer);
+    if (worker_) {
+        // The worker only posts, so waiting here cannot block it.
+        ::WaitForSingleObject(worker_, INFINITE);
+        ::CloseHandle(worker_);
+        worker_ = nullptr;
+    }
+    if (loadedEvent_) {
+        ::CloseHandle(loadedEvent_);
+        loadedEvent_ = nullptr;
+    }
+}
+
+void CPrinterSelectDlg::OnLoaded(int32_t result) {
+    StopWorker();
+    if (progress_) {
+        progress_->DestroyWindow();
+        progress_.reset();
+    }
+    ::EnableWindow(hwnd(), TRUE);
+    if (result == 1) {
+        Finish(IDOK);
+        return;
+    }
+    LoadFailed();
+}
+
+} // namespace kq
