@@ -8,6 +8,7 @@
 #include "base/bounded.h"
 #include "base/text.h"
 #include "kq/model_info.h"
+#include "select/printer_select_dlg.h"
 
 namespace kq {
 
@@ -220,20 +221,21 @@ bool CKQUtilApp::InitInstance() {
 
     Trace(L"CPrinterSelectDlg dlg");
     PrinterSelectContext ctx;
-    ctx.record = &data_;
-    ctx.app = this;
+    ctx.requestApp = this;
     ctx.messageBox = &messageBox_;
     ctx.commandLine = &cmdLine_;
     ctx.appInfo = &appInfo_;
-    ctx.model = &model_;
+    ctx.modelInfo = &model_;
     ctx.connection = &connection_;
     ctx.comm = comm_;
     ctx.deviceInfo = deviceInfo_;
-    ctx.customize = customize_;
-    ctx.realtime = realtime_;
-    ctx.wlan = &wlan_;
-    std::unique_ptr<IPrinterSelectDialog> dlg =
-        options_.printerDialog ? options_.printerDialog(ctx) : CreatePrinterSelectDialog(ctx);
+    ctx.customizeValue = customize_;
+    ctx.realTimeCmd = realtime_;
+    ctx.wlanRestore = &wlan_;
+    ctx.localize = &localize_;
+    std::unique_ptr<IPrinterSelectDialog> dlg = options_.printerDialog
+                                                    ? options_.printerDialog(data_, ctx)
+                                                    : CreatePrinterSelectDialog(data_, ctx);
     if (!dlg) return false;
 
     const int32_t mode = cmdLine_.GetStartMode();

@@ -11,34 +11,8 @@
 
 namespace kq {
 
-class IRequestApp;
-class IMessageBox;
-class ICommandLineInfo;
-class CAppInfo;
-class IModelInfoManager;
-class CConnectionManager;
-class CKQCEx;
-class IDeviceInfoManager;
-class ICustomizeValueManager;
-class IRealTimeCmdManager;
-struct WlanRestoreRecord;
-
-// Handed to the dialog before it is used: a copy of the record and references
-// to the application's services, all owned by the application object.
-struct PrinterSelectContext {
-    const AppData* record = nullptr;
-    IRequestApp* app = nullptr;
-    IMessageBox* messageBox = nullptr;
-    ICommandLineInfo* commandLine = nullptr;
-    CAppInfo* appInfo = nullptr;
-    IModelInfoManager* model = nullptr;
-    CConnectionManager* connection = nullptr;
-    CKQCEx* comm = nullptr;
-    IDeviceInfoManager* deviceInfo = nullptr;
-    ICustomizeValueManager* customize = nullptr;
-    IRealTimeCmdManager* realtime = nullptr;
-    WlanRestoreRecord* wlan = nullptr;
-};
+// What the dialog is given: see select/printer_select_dlg.h.
+struct PrinterSelectContext;
 
 class IPrinterSelectDialog {
 public:
@@ -60,10 +34,12 @@ public:
     virtual int DoModal() = 0;
 };
 
-using PrinterSelectFactory =
-    std::function<std::unique_ptr<IPrinterSelectDialog>(const PrinterSelectContext&)>;
+// Made with a copy of the application data record and the services.
+using PrinterSelectFactory = std::function<std::unique_ptr<IPrinterSelectDialog>(
+    const AppData& record, const PrinterSelectContext& ctx)>;
 
 // The real printer selection dialog.
-std::unique_ptr<IPrinterSelectDialog> CreatePrinterSelectDialog(const PrinterSelectContext& ctx);
+std::unique_ptr<IPrinterSelectDialog> CreatePrinterSelectDialog(const AppData& record,
+                                                                const PrinterSelectContext& ctx);
 
 } // namespace kq

@@ -44,8 +44,7 @@ struct DialogScript {
 
 class ScriptedDialog : public IPrinterSelectDialog {
 public:
-    ScriptedDialog(const PrinterSelectContext& ctx, DialogScript& script)
-        : record_(*ctx.record), script_(script) {}
+    ScriptedDialog(const AppData& record, DialogScript& script) : record_(record), script_(script) {}
     AppData& Record() override { return record_; }
     const PortDescriptor* FindPortEntry(const std::wstring&) override { return script_.found; }
     void TestCommunication(const PortDescriptor*) override { ++script_.tests; }
@@ -102,8 +101,8 @@ protected:
         o.useProcessCommandLine = false;
         o.messageSink = &sink_;
         o.isAdministrator = [this] { return admin_; };
-        o.printerDialog = [this](const PrinterSelectContext& ctx) {
-            return std::make_unique<ScriptedDialog>(ctx, script_);
+        o.printerDialog = [this](const AppData& record, const PrinterSelectContext&) {
+            return std::make_unique<ScriptedDialog>(record, script_);
         };
         o.commLibrary = L"KQComm-not-installed.dll";
         o.showSplash = false;
