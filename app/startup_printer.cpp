@@ -129,7 +129,12 @@ void CKQUtilApp::MatchModelToPrinter() {
             EngineText(*deviceInfo_, "PrinterSpec/Product/ProductName", 260, &productRc);
         if (productRc == 1) candidate = product;
     }
-    if (!candidate.empty()) model_.LoadModel(Utf8ToWide(candidate).c_str());
+    // A printer whose model has no file here keeps the installation's model
+    // rather than leaving the utility without one.
+    if (!candidate.empty() && !model_.LoadModel(Utf8ToWide(candidate).c_str()))
+        model_.LoadModel(appInfo_.GetModelName());
+    else if (candidate.empty())
+        model_.LoadModel(appInfo_.GetModelName());
 }
 
 void CKQUtilApp::ReadProductId() {

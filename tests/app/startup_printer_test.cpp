@@ -1,0 +1,122 @@
+// Start-up against the virtual printer: direct-port mode with the real
+// communication library, engines and printer selection dialog.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/kqutil_app.h"
+#include "base/bounded.h"
+#include "temp_folder.h"
+#include "tests/vprinter/vprinter_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace kq;
+
+namespace {
+
+struct RecordingSink : IMessageBoxSink {
+    std::vector<std::wstring> texts;
+    int Show(HWND, const wchar_t* text, const wchar_t*, UINT) override {
+        texts.push_back(text ? text : L"");
+        return IDOK;
+    }
+};
+
+// A whole installation folder, copied from the build's.
+class InstalledStartup : public testing::Test {
+protected:
+    InstalledStartup() : root_(L"installed") {
+        fs::copy(fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist", App(), fs::copy_options::recursive);
+        fs::create_directories(root_.Path() + L"\\common");
+        fs::create_directories(root_.Path() + L"\\user");
+    }
+    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
+
+    StartupOptions Options(const std::wstring& commandLine) {
+        StartupOptions o;
+        o.appFolder = App().wstring() + L"\\";
+        o.folderBases = {root_.Path() + L"\\common", root_.Path() + L"\\user"};
+        o.commandLine = commandLine;
+        o.useProcessCommandLine = false;
+        o.messageSink = &sink_;
+        o.showSplash = false;
+        return o;
+    }
+
+    std::wstring LoadedModel(CKQUtilApp& app) {
+        std::string name;
+        app.Model().GetCodeValue(1, name, nullptr);
+        return std::wstring(name.begin(), name.end());
+    }
+
+    static std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+    kqtest::TempFolder root_;
+    RecordingSink sink_;
+};
+
+struct MatchCase {
+    const char* typeName;
+    const char* productName;
+    const wchar_t* model;
+};
+
+TEST_F(InstalledStartup, DirectPortModeMatchesTheModelToThePrinter) {
+    // A model whose type name differs from its id, so that the product name can win.
+    std::ofstream(App() / L"ModelInfo_KQ-R80X.json")
+        << R"({"ModelName": {"val": "KQ-R80X", "opt": "KQ-RBASE"},)"
+        << R"( "DeviceInfo": {"TypeName": {"val": "KQ-R80 Receipt"}}})";
+    const MatchCase cases[] = {
+        {"KQ-R58", "KQ-R58", L"KQ-R58"},        // the type name's model
+        {"KQ-R58", "KQ-R80", L"KQ-R58"},        // KQ-R80's type name is not KQ-R58
+        {"KQ-R80 Receipt", "KQ-R80X", L"KQ-R80X"}, // the product's model names this type
+        {"KQ-R99", "KQ-R99", L"KQ-R80"},        // no such model: the installation's stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typeName);
+        test::VirtualPrinterOptions vo;
+        vo.pipe = false;
+        vo.extraJson = std::string("\"type_name\": \"") + c.typeName + "\", \"product_name\": \"" +
+                       c.productName + "\"";
+        test::VirtualPrinter vp(vo);
+        ASSERT_TRUE(vp.Start()) << vp.error();
+        sink_.texts.clear();
+        CKQUtilApp app(Options(L"/bM /mR /r" + Wide(vp.tcpDevice()) + L":9100"));
+        app.InitInstance();
+        EXPECT_TRUE(sink_.texts.empty()) << (sink_.texts.empty() ? L"" : sink_.texts[0]);
+        EXPECT_EQ(app.CommStatus(), 0);
+        EXPECT_EQ(LoadedModel(app), c.model);
+        EXPECT_EQ(app.Data().productId, 32); // read from the printer's device information
+        app.ExitInstance();
+    }
+}
+
+TEST_F(InstalledStartup, DirectPortInUseIsRefused) {
+    test::VirtualPrinterOptions vo;
+    vo.tcp = false;
+    test::VirtualPrinter vp(vo);
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    test::PrinterClient other; // another application holds the port
+    ASSERT_TRUE(other.OpenPipe(vp.pipePath()));
+    CKQUtilApp app(Options(L"/bM /mR /r" + Wide(vp.pipeDevice())));
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_EQ(sink_.texts[0],
+              L"Cannot launch the printer because it is in use by another application.");
+    app.ExitInstance();
+}
+
+TEST_F(InstalledStartup, DirectPortWithoutAPrinterIsRefused) {
+    CKQUtilApp app(Options(L"/bM /mR /rpipe://kq/KQNOBODY" + std::to_wstring(::GetCurrentProcessId())));
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(sink_.texts.size(), 1u);
+    EXPECT_NE(sink_.texts[0].find(L"KQ-R80"), std::wstring::npos) << sink_.texts[0];
+    app.ExitInstance();
+}
+
+} // namespace
