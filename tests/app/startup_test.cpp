@@ -206,6 +206,21 @@ TEST_F(StartupTest, DirectPortModeRefusals) {
     }
 }
 
+TEST_F(StartupTest, DriverModeGivesTheDialogTheDriverAndFillsTheQueue) {
+    CKQUtilApp app(Options(L"/bM /mQDR5"));
+    app.InitInstance();
+    EXPECT_EQ(script_.modalRuns, 1);
+    EXPECT_EQ(script_.driverName, L"KQ Receipt Printer Driver"); // Driver/Name of AppInfo.ini
+    EXPECT_EQ(std::wstring(FixedText(app.Data().queueName)), L"KQ Queue");
+    EXPECT_EQ(app.Data().startMode, kStartDriver);
+    app.ExitInstance();
+
+    CKQUtilApp named(Options(L"/bM /mQDR5 \"/qMy Queue\""));
+    named.InitInstance();
+    EXPECT_EQ(std::wstring(FixedText(named.Data().queueName)), L"My Queue"); // kept as given
+    named.ExitInstance();
+}
+
 TEST_F(StartupTest, OfflineFileModeOpensNoPrinter) {
     CKQUtilApp app(Options(L"/bM /mFCERTD:\\x.dat \"/nMMy Printer\""));
     EXPECT_FALSE(app.InitInstance());
