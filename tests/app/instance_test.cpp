@@ -1,0 +1,119 @@
+// Two real KQUtility.exe processes: the second one ends silently while the
+// first runs, unless it was started with /bM.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/win_handles.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Process {
+    kq::Handle handle;
+    DWORD id = 0;
+};
+
+struct FindWindowOf {
+    DWORD pid;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchVisible(HWND hwnd, LPARAM lp) {
+    auto* f = reinterpret_cast<FindWindowOf*>(lp);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != f->pid || !::IsWindowVisible(hwnd)) return TRUE;
+    f->found = hwnd;
+    return FALSE;
+}
+
+// The first visible top-level window of the process, waiting up to timeoutMs.
+HWND WaitForWindow(const Process& p, DWORD timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    while (::GetTickCount64() < end) {
+        FindWindowOf f{p.id};
+        ::EnumWindows(&MatchVisible, reinterpret_cast<LPARAM>(&f));
+        if (f.found) return f.found;
+        if (::WaitForSingleObject(p.handle.get(), 20) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+}
+
+DWORD WaitExit(const Process& p, DWORD timeoutMs) {
+    if (::WaitForSingleObject(p.handle.get(), timeoutMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(p.handle.get(), 99);
+        return 99;
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(p.handle.get(), &code);
+    return code;
+}
+
+class TwoInstances : public testing::Test {
+protected:
+    TwoInstances() : root_(L"instances") {
+        fs::copy(fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist", App(), fs::copy_options::recursive);
+        // A work folder and a port list of this test's own.
+        work_ = L"KQUTL_test_" + std::to_wstring(::GetCurrentProcessId());
+        ::WritePrivateProfileStringW(L"path", L"KQUTLFolderName", work_.c_str(),
+                                     (App() / L"AppInfo.ini").c_str());
+        ::SetEnvironmentVariableW(L"KQCOMM_PORTS_KEY",
+                                  (L"SOFTWARE\\KQUtilityTests\\instances" + work_).c_str());
+    }
+    ~TwoInstances() override {
+        wchar_t common[MAX_PATH] = {};
+        ::GetEnvironmentVariableW(L"ProgramData", common, MAX_PATH);
+        std::error_code ec;
+        fs::remove_all(fs::path(common) / L"ZYMET" / work_, ec);
+    }
+    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
+
+    Process Start(const std::wstring& args) {
+        std::wstring exe = (App() / L"KQUtility.exe").wstring();
+        std::wstring cmd = L"\"" + exe + L"\" " + args;
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        Process p;
+        if (::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             App().c_str(), &si, &pi)) {
+            ::CloseHandle(pi.hThread);
+            p.handle.reset(pi.hProcess);
+            p.id = pi.dwProcessId;
+        }
+        return p;
+    }
+
+    kqtest::TempFolder root_;
+    std::wstring work_;
+};
+
+TEST_F(TwoInstances, SecondEndsSilentlyUnlessMultipleInstancesAreAsked) {
+    Process first = Start(L"");
+    ASSERT_TRUE(first.handle);
+    HWND dialog = WaitForWindow(first, 20000);
+    ASSERT_TRUE(dialog) << "the printer selection dialog did not appear";
+
+    Process second = Start(L"");
+    ASSERT_TRUE(second.handle);
+    EXPECT_EQ(WaitForWindow(second, 5000), nullptr); // no message, no dialog
+    EXPECT_EQ(WaitExit(second, 10000), 1u);
+
+    Process third = Start(L"/bM");
+    HWND thirdDialog = WaitForWindow(third, 20000);
+    EXPECT_TRUE(thirdDialog) << "with /bM a second instance runs beside the first";
+    if (thirdDialog) ::PostMessageW(thirdDialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(WaitExit(third, 10000), 1u);
+
+    ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); // Cancel ends the application
+    EXPECT_EQ(WaitExit(first, 10000), 1u);
+}
+
+} // namespace
