@@ -1,0 +1,30 @@
+#!/bin/bash
+# Start-up benchmark: KQUtility.exe vs a program that only shows one dialog.
+#   bench/startup_bench.sh [RUNS]        (default 10 per series, after one warm-up round)
+# Needs the targets startup_bench and kq_dist built in KQ_BUILD_DIR (default build):
+#   cmake --build $KQ_BUILD_DIR/win --target startup_bench
+# Boots a private Wine prefix, runs startup_bench.exe from the build's bin folder
+# and stops the prefix's wineserver, and everything it started, at the end.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KQ_BUILD_DIR:-$root/build}
+case "$build" in /*) ;; *) build=$root/$build ;; esac
+bin=$build/win/bin
+prefix=$build/win/startbench-prefix
+for f in "$bin/startup_bench.exe" "$bin/startup_min_dialog.exe" "$bin/kqvprinter.exe" \
+    "$build/win/dist/KQUtility.exe"; do
+    [ -f "$f" ] || { echo "missing $f: build the startup_bench target first" >&2; exit 1; }
+done
+
+stop() { "$root/tests/harness/wine-prefix.sh" stop "$prefix"; }
+trap stop EXIT
+"$root/tests/harness/wine-prefix.sh" boot "$prefix" || exit 1
+
+# Into a file, not a pipe: Wine processes would inherit and hold the pipe open.
+out=$build/win/startup_bench.out
+cd "$bin" || exit 1
+WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    /usr/lib/wine/wine64 ./startup_bench.exe "$@" </dev/null >"$out" 2>&1
+rc=$?
+tr -d '\r' <"$out"
+exit $rc
