@@ -5,12 +5,18 @@
 namespace kq {
 
 namespace {
+constexpr uint64_t kMaxRealMs = 0x7FFFFFFF;
+
 class RealClock : public Clock {
 public:
     uint64_t NowMs() override { return ::GetTickCount64(); }
     void SleepMs(uint32_t ms) override { ::Sleep(ms); }
 };
 } // namespace
+
+uint32_t Clock::RealMs(uint64_t nominalMs) {
+    return static_cast<uint32_t>(nominalMs > kMaxRealMs ? kMaxRealMs : nominalMs);
+}
 
 Clock& SystemClock() {
     static RealClock clock;
@@ -28,6 +34,10 @@ void ScaledClock::SleepMs(uint32_t ms) {
     // Sleeps too short to measure still count in full, so waits always progress.
     slept_ = NowMs() - start_ + ms;
     ::Sleep(ms / scale_);
+}
+
+uint32_t ScaledClock::RealMs(uint64_t nominalMs) {
+    return Clock::RealMs(nominalMs / scale_ + (nominalMs % scale_ ? 1 : 0));
 }
 
 } // namespace kq

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "netcfg/clock.h"
 #include "netcfg/md5.h"
 
 namespace kq::netcfg {
@@ -13,6 +12,7 @@ namespace kq::netcfg {
 namespace {
 
 std::optional<BroadcastRoute> g_route;
+Clock* g_clock = nullptr;
 
 // Local IPv4 addresses: the first 16 entries of the system's address list.
 std::vector<std::uint32_t> LocalAddresses() {
@@ -162,6 +162,9 @@ ModuleState& State() {
 }
 
 void SetBroadcastRoute(const std::optional<BroadcastRoute>& route) { g_route = route; }
+
+Clock& CurrentClock() { return g_clock ? *g_clock : SystemClock(); }
+void SetClock(Clock* clock) { g_clock = clock; }
 
 SOCKET OpenSocket(bool broadcast) {
     SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);

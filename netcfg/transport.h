@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/clock.h"
 #include "netcfg/packet.h"
 
 namespace kq::netcfg {
@@ -50,6 +51,12 @@ struct BroadcastRoute {
     std::vector<std::uint32_t> interfaces;  // network order
 };
 void SetBroadcastRoute(const std::optional<BroadcastRoute>& route);
+
+// The clock of every wait in this library (reply time-outs, settle waits). The exported
+// operations have no place to pass one, so tests install a scaled clock here (null: the system
+// clock again); the caller keeps it alive while installed.
+Clock& CurrentClock();
+void SetClock(Clock* clock);
 
 // UDP socket; with `broadcast` the broadcast switch is on. Invalid on failure (last error set).
 SOCKET OpenSocket(bool broadcast);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "netcfg/clock.h"
 #include "netcfg/op_support.h"
 #include "netcfg/operations.h"
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "netcfg/clock.h"
 #include "netcfg/op_support.h"
 #include "netcfg/operations.h"
 
@@ -128,7 +127,7 @@ int BeginSession(SOCKET s, std::uint32_t address, const Mac* mac, const char* pa
 void SettleWait(bool progress) {
     for (int i = 0; i < 10; ++i) {
         if (progress && g_progress) g_progress(g_progressContext, 110 + i);
-        CurrentClock().Sleep(500);
+        CurrentClock().SleepMs(500);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "netcfg/clock.h"
+#include "base/clock.h"
 #include "netcfg/fake_device.h"
 #include "netcfg/transport.h"
 
@@ -14,9 +14,9 @@ namespace kq::netcfg::test {
 class TestClock : public ScaledClock {
 public:
     TestClock() : ScaledClock(20) {}
-    void Sleep(std::uint32_t ms) override {
+    void SleepMs(std::uint32_t ms) override {
         sleeps.push_back(ms);
-        ScaledClock::Sleep(ms);
+        ScaledClock::SleepMs(ms);
     }
     std::vector<std::uint32_t> sleeps;
 };

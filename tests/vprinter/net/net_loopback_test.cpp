@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "netcfg/clock.h"
+#include "base/clock.h"
 #include "netcfg/operations.h"
 #include "netcfg/transport.h"
 #include "vprinter/net/net_responder.h"
@@ -69,7 +69,7 @@ protected:
         return ops::ZTSGetNICInfo(Ip(ip), info ? info : &local);
     }
 
-    netcfg::ScaledClock clock;
+    ScaledClock clock;
     std::wstring state;
     std::unique_ptr<NetResponders> responders;
 };
