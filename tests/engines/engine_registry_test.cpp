@@ -10,19 +10,12 @@
 #include "engines/engine_manager.h"
 #include "engines/flat_managers.h"
 #include "engines/object_managers.h"
+#include "test_engine_record.h"
 
 namespace fs = std::filesystem;
 using namespace kq;
 
 namespace {
-
-struct LastCall {
-    char name[32];
-    int32_t slot;
-    EngineArg args[9];
-    int32_t calls;
-    int32_t finalized;
-};
 
 const wchar_t* const kEngineFiles[] = {
     L"DeviceInfoEngine.dll",   L"DMEngine.dll",           L"CustomizeValueEngine.dll",

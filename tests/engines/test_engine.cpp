@@ -10,16 +10,9 @@
 #include <string>
 
 #include "kq/engine_exports.h"
+#include "test_engine_record.h"
 
 using namespace kq;
-
-struct LastCall {
-    char name[32];
-    int32_t slot;
-    EngineArg args[9];
-    int32_t calls;
-    int32_t finalized;
-};
 
 extern "C" {
 __declspec(dllexport) LastCall KqTestLastCall = {};
