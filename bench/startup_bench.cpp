@@ -5,10 +5,11 @@
 //  1. to the printer selection dialog shown (a visible #32770 window of the
 //     process holding the printer list), against the minimal program's dialog
 //     shown (polled the same way);
-//  2. with /pZSDPRT001, to the chosen printer open: the first poll of the
-//     virtual printer's control channel that finds the initialize (1B 40) the
-//     utility sends right after KQC_Open; and to the process exit that ends
-//     start-up after it. Against the same minimal dialog times.
+//  2. with /pZSDPRT001, to the chosen printer open: measured to the process
+//     exit that ends start-up right after the open (the main window does not
+//     exist yet); the open is confirmed afterwards by the virtual printer
+//     having received the initialize (1B 40) sent after KQC_Open. Against the
+//     same minimal dialog times.
 // The utility runs from a copy of the installation folder, its port is
 // registered under a private key, and the virtual printer is private too.
 //
@@ -40,6 +41,7 @@ namespace {
 constexpr int kPrinterList = 1020; // the selection dialog's printer list
 constexpr double kLimitMs = 30000; // a run that shows nothing by then has failed
 constexpr DWORD kCloseWaitMs = 10000;
+constexpr int kOpenAttempts = 30; // starts per timed open, see TimeToOpen
 
 double NowMs() {
     static const double perMs = [] {
@@ -131,58 +133,105 @@ bool TimeToDialog(const Program& p, Series& s) {
         }
         if (Ended(*c, 1)) break; // also the poll interval
     }
+    const bool endedAlone = Ended(*c, 0);
     if (!Finish(*c, q.found)) ++s.forced;
     if (!shown) {
-        std::fprintf(stderr, "%ls %ls showed no dialog\n", p.exe.c_str(), p.args.c_str());
+        DWORD code = 0;
+        ::GetExitCodeProcess(c->process.get(), &code);
+        std::fprintf(stderr, "%ls %ls showed no dialog (%s, exit code %lu)\n", p.exe.c_str(),
+                     p.args.c_str(), endedAlone ? "ended by itself" : "timed out", code);
         return false;
     }
     s.ms.push_back(*shown);
     return true;
 }
 
-bool PrinterInitialized(kq::test::VirtualPrinter& vp) {
-    std::string r = vp.Control("received");
-    for (char& ch : r) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+// One control connection for the whole run: the printer serves each
+// connection on a thread of its own.
+class ControlLine {
+public:
+    bool Open(const std::string& address, std::uint16_t port) {
+        s_.reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = ::htons(port);
+        a.sin_addr.s_addr = ::inet_addr(address.c_str());
+        if (!s_ || ::connect(s_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            s_.reset();
+            return false;
+        }
+        BOOL on = TRUE;
+        ::setsockopt(s_.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                     sizeof on);
+        return true;
+    }
+
+    // The answer line, or "" when the channel fails.
+    std::string Ask(const std::string& line) {
+        const std::string msg = line + "\n";
+        if (!s_ || ::send(s_.get(), msg.data(), static_cast<int>(msg.size()), 0) !=
+                       static_cast<int>(msg.size()))
+            return {};
+        for (;;) {
+            auto eol = pending_.find('\n');
+            if (eol != std::string::npos) {
+                std::string answer = pending_.substr(0, eol);
+                pending_.erase(0, eol + 1);
+                return answer;
+            }
+            fd_set rd;
+            FD_ZERO(&rd);
+            FD_SET(s_.get(), &rd);
+            timeval tv{5, 0};
+            char buf[4096];
+            int n = ::select(0, &rd, nullptr, nullptr, &tv) > 0
+                        ? ::recv(s_.get(), buf, sizeof buf, 0)
+                        : -1;
+            if (n <= 0) {
+                s_.reset();
+                return {};
+            }
+            pending_.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    kq::Socket s_;
+    std::string pending_;
+};
+
+bool PrinterInitialized(ControlLine& control) {
+    std::string r = control.Ask("received");
+    for (char& ch : r)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     // Bytes are logged as "XX " tokens, so a match always starts on a byte.
     return r.find("1B 40") != std::string::npos;
 }
 
-int lateOpens = 0; // opens first seen only after the exit: counted at the exit
+enum class OpenRun { Timed, NotOpened, Failed };
 
-// Start to the port open (printer initialized) and to the exit that ends start-up.
-bool TimeToOpen(const Program& p, kq::test::VirtualPrinter& vp, Series& open, Series& exit) {
-    if (vp.Control("received clear").rfind("ok", 0) != 0) {
+// Start to the exit that ends start-up after the port was opened. The printer
+// is not polled meanwhile: with its control channel polled, the utility's open
+// right after its communication test on the same pipe failed every time here.
+// Whether the port was opened is read from the printer after the exit: the
+// initialize (1B 40) is sent only after KQC_Open succeeded.
+OpenRun TimeToOpen(const Program& p, ControlLine& control, Series& exit) {
+    if (control.Ask("received clear").rfind("ok", 0) != 0) {
         std::fprintf(stderr, "virtual printer control channel failed\n");
-        return false;
+        return OpenRun::Failed;
     }
     const double t0 = NowMs();
     auto c = Start(p);
-    if (!c) return false;
-    std::optional<double> opened, ended;
-    while (!ended && NowMs() - t0 < kLimitMs) {
-        if (!opened && PrinterInitialized(vp)) opened = NowMs() - t0;
-        if (Ended(*c, 1)) ended = NowMs() - t0;
-    }
-    if (!ended) {
+    if (!c) return OpenRun::Failed;
+    if (!Ended(*c, static_cast<DWORD>(kLimitMs))) {
         Finish(*c, nullptr);
-        ++exit.forced;
         std::fprintf(stderr, "%ls %ls did not end\n", p.exe.c_str(), p.args.c_str());
-        return false;
+        return OpenRun::Failed;
     }
-    if (!opened) {
-        if (!PrinterInitialized(vp)) {
-            std::fprintf(stderr, "%ls %ls never opened the printer\n", p.exe.c_str(), p.args.c_str());
-            return false;
-        }
-        opened = ended;
-        ++lateOpens;
-    }
-    DWORD code = 0;
-    ::GetExitCodeProcess(c->process.get(), &code);
-    if (code != 0) std::fprintf(stderr, "note: %ls ended with %lu\n", p.exe.c_str(), code);
-    open.ms.push_back(*opened);
-    exit.ms.push_back(*ended);
-    return true;
+    const double ended = NowMs() - t0;
+    if (!PrinterInitialized(control)) return OpenRun::NotOpened;
+    exit.ms.push_back(ended);
+    return OpenRun::Timed;
 }
 
 struct Stats {
@@ -198,7 +247,7 @@ Stats Summarize(std::vector<double> v) {
 
 void PrintRow(const char* what, const Series& s) {
     Stats st = Summarize(s.ms);
-    std::printf("  %-62s %8.1f %8.1f %8.1f", what, st.median, st.min, st.max);
+    std::printf("  %-58s %8.1f %8.1f %8.1f", what, st.median, st.min, st.max);
     if (s.forced) std::printf("  (%d terminated)", s.forced);
     std::printf("\n");
 }
@@ -282,35 +331,54 @@ int main(int argc, char** argv) {
     const Program utility{(app / L"KQUtility.exe").wstring(), L"/bM", app.wstring(), kPrinterList};
     const Program direct{(app / L"KQUtility.exe").wstring(), L"/bM /pZSDPRT001", app.wstring(), 0};
 
-    Series floor, shown, open, exit;
+    ControlLine control;
+    if (!control.Open(vp.address(), vp.controlPort())) {
+        std::fprintf(stderr, "cannot reach the virtual printer's control channel\n");
+        return 1;
+    }
+
+    Series floor, shown, exit;
+    int notOpened = 0;
+    int directStarts = 0;
     for (int round = 0; round <= runs; ++round) {
         // Round 0 warms the prefix and the file cache and is not counted.
-        Series warm[4];
+        Series warm[3];
         const bool counted = round > 0;
         if (!TimeToDialog(utility, counted ? shown : warm[0]) ||
-            !TimeToDialog(minimal, counted ? floor : warm[1]) ||
-            !TimeToOpen(direct, vp, counted ? open : warm[2], counted ? exit : warm[3]))
+            !TimeToDialog(minimal, counted ? floor : warm[1]))
             return 1;
-        if (!counted) lateOpens = 0;
+        // A start that ends without opening the port is counted and started again.
+        OpenRun r = OpenRun::NotOpened;
+        for (int attempt = 0; attempt < kOpenAttempts && r == OpenRun::NotOpened; ++attempt) {
+            r = TimeToOpen(direct, control, counted ? exit : warm[2]);
+            ++directStarts;
+            if (r == OpenRun::NotOpened) ++notOpened;
+        }
+        if (r == OpenRun::NotOpened)
+            std::fprintf(stderr, "%ls %ls ended without opening the port %d times in a row\n",
+                         direct.exe.c_str(), direct.args.c_str(), kOpenAttempts);
+        if (r != OpenRun::Timed) return 1;
     }
 
     std::printf("KQUtility start-up vs a program that only shows one dialog, both started with "
                 "CreateProcessW\nunder Wine, alternating, %d runs each after one warm-up round "
                 "(ms from CreateProcessW)\n",
                 runs);
-    std::printf("  %-62s %8s %8s %8s\n", "", "median", "min", "max");
+    std::printf("  %-58s %8s %8s %8s\n", "", "median", "min", "max");
     PrintRow("minimal program: dialog shown", floor);
     PrintRow("KQUtility: printer selection dialog shown", shown);
-    PrintRow("KQUtility /pZSDPRT001: port open (printer got 1B 40)", open);
-    PrintRow("KQUtility /pZSDPRT001: process ended after opening", exit);
+    PrintRow("KQUtility /pZSDPRT001: port opened, process ended", exit);
     const double base = Summarize(floor.ms).median;
-    std::printf("ratio dialog shown: KQUtility / minimal = %.2f\n", Summarize(shown.ms).median / base);
-    std::printf("ratio printer open: KQUtility open / minimal dialog = %.2f (open: the virtual printer "
-                "has received the initialize sent after KQC_Open, polled on its control channel "
-                "every ~1 ms)\n",
-                Summarize(open.ms).median / base);
-    std::printf("ratio printer open, to the exit: KQUtility exit / minimal dialog = %.2f\n",
-                Summarize(exit.ms).median / base);
-    if (lateOpens) std::printf("note: %d open(s) first seen after the exit, counted at the exit\n", lateOpens);
+    std::printf("ratio dialog shown: KQUtility / minimal = %.2f\n",
+                Summarize(shown.ms).median / base);
+    std::printf(
+        "ratio printer open: KQUtility / minimal dialog = %.2f (measured to the process exit "
+        "that ends start-up right after the open; the open itself is confirmed afterwards by "
+        "the printer having received the initialize sent after KQC_Open)\n",
+        Summarize(exit.ms).median / base);
+    if (notOpened)
+        std::printf("note: %d of %d starts with /pZSDPRT001 ended without opening the port (the "
+                    "printer got only the communication test) and were started again\n",
+                    notOpened, directStarts);
     return 0;
 }
