@@ -310,8 +310,13 @@ TEST_F(StartupTest, SettingsRestoredAtStartAndSavedAtExit) {
 
 TEST_F(StartupTest, SecondInstanceEndsSilently) {
     // A running instance: its mutex and its main window's property.
-    HWND window = ::CreateWindowExW(0, L"STATIC", L"running", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                    nullptr, nullptr, nullptr);
+    // Right after Wine starts, its desktop may not take windows yet.
+    HWND window = nullptr;
+    for (int tries = 0; tries < 50 && !window; ++tries) {
+        window = ::CreateWindowExW(0, L"STATIC", L"running", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                   nullptr, nullptr, nullptr);
+        if (!window) ::Sleep(100);
+    }
     ASSERT_TRUE(window);
     ::SetPropW(window, CKQUtilApp::InstanceProperty(L"KQ-R80").c_str(), reinterpret_cast<HANDLE>(1));
     HANDLE running = ::CreateMutexW(nullptr, TRUE, CKQUtilApp::MutexName(L"KQ-R80").c_str());
