@@ -252,7 +252,7 @@ void PrintRow(const char* what, const Series& s) {
     std::printf("\n");
 }
 
-// The registered port and the installation copy go away with the run.
+// The registered port, the installation copy and the printer state go away with the run.
 struct Scratch {
     std::wstring key;
     fs::path folder;
@@ -315,6 +315,8 @@ int main(int argc, char** argv) {
 
     kq::test::VirtualPrinterOptions options;
     options.tcp = false;
+    // Inside the scratch folder, so that the printer's state and log go with it.
+    options.stateDir = (scratch.folder / L"printer").wstring();
     kq::test::VirtualPrinter vp(options);
     if (!vp.Start()) {
         std::fprintf(stderr, "virtual printer: %s\n", vp.error().c_str());

@@ -18,7 +18,15 @@ done
 
 stop() { "$root/tests/harness/wine-prefix.sh" stop "$prefix"; }
 trap stop EXIT
+fresh=1
+[ -f "$prefix/.kq-booted" ] && fresh=0
 "$root/tests/harness/wine-prefix.sh" boot "$prefix" || exit 1
+if [ $fresh = 1 ]; then
+    # The null graphics driver is set after the first boot started the server:
+    # until the server restarts, no window can be created in a new prefix.
+    stop
+    "$root/tests/harness/wine-prefix.sh" boot "$prefix" || exit 1
+fi
 
 # Into a file, not a pipe: Wine processes would inherit and hold the pipe open.
 out=$build/win/startup_bench.out
