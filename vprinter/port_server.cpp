@@ -227,22 +227,43 @@ void PortServer::Run() {
         }
         std::unique_ptr<Link> link = Accept(50);
         if (!link) continue;
-        // One client at a time: a TCP listener that is gone refuses the next
-        // connect; the one pipe instance is taken by this client.
-        listener_.reset();
+        // One client at a time: the TCP listener stays open to turn others
+        // away; the one pipe instance is taken by this client.
         Serve(*link);
         link.reset();
-        CloseListener();
+        if (port_.kind == PortConfig::Kind::Pipe) CloseListener();
     }
+}
+
+bool PortServer::Knocking() {
+    if (!listener_) return false;
+    fd_set rd;
+    FD_ZERO(&rd);
+    FD_SET(listener_.get(), &rd);
+    timeval tv{0, 0};
+    return ::select(0, &rd, nullptr, nullptr, &tv) > 0;
+}
+
+void PortServer::TurnAway() {
+    Socket c(::accept(listener_.get(), nullptr, nullptr));
+    if (!c) return;
+    const Bytes busy = EncodeBusy();
+    ::send(c.get(), reinterpret_cast<const char*>(busy.data()), static_cast<int>(busy.size()), 0);
+    // A graceful close, so that the block arrives ahead of the end of stream.
+    ::shutdown(c.get(), SD_SEND);
 }
 
 void PortServer::Serve(Link& link) {
     Session session(printer_, NowMs());
     std::uint8_t buf[4096];
     while (!stop_) {
-        int n = link.Receive(buf, sizeof buf, 10);
+        // The link is read once more before a newcomer is turned away: a client
+        // that left before the newcomer connected has its end of stream queued by then.
+        const bool knocking = printer_.LinkUp(NowMs()) && Knocking();
+        int n = link.Receive(buf, sizeof buf, knocking ? 0 : 10);
         if (n < 0) break;
         if (n > 0) session.OnReceive(std::span<const std::uint8_t>(buf, n), NowMs());
+        else if (knocking) TurnAway();
         Bytes out = session.TakeOutput(NowMs());
         if (!out.empty() && !link.Send(out)) break;
         if (session.ShouldClose()) break;

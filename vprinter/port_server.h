@@ -1,8 +1,9 @@
 #pragma once
 // Serves one port of a virtual printer: a TCP listener or a named pipe, one
 // client at a time. While a client is connected the port is closed to others
-// (a TCP connect is refused, a pipe open finds every instance busy), and while
-// the printer's link is down the port does not exist at all.
+// (a TCP connection is answered with the busy block and closed, a pipe open
+// finds every instance busy), and while the printer's link is down the port
+// does not exist at all.
 
 #include <atomic>
 #include <string>
@@ -40,6 +41,9 @@ private:
     std::unique_ptr<Link> Accept(DWORD timeoutMs);
     void Run();
     void Serve(Link& link);
+    // A TCP connection waits to be accepted while a client is served.
+    bool Knocking();
+    void TurnAway();
 
     Printer& printer_;
     const PortConfig port_;

@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint8_t kDLE = 0x10, kEOT = 0x04, kDC4 = 0x14, kESC = 0x1B, kGS = 0x1D;
 constexpr std::uint8_t kBlock = 0x37;
 constexpr std::uint8_t kFieldSep = 0x1F;
+constexpr std::string_view kBusyText = "BUSY";
 
 bool IsAutoStatusLead(std::uint8_t b) { return (b & 0x93) == 0x10; }
 bool IsRealTimeLead(std::uint8_t b) { return (b & 0x93) == 0x12; }
@@ -111,6 +112,10 @@ bool DecodeBlock(std::uint8_t t, std::string_view p, Reply& r) {
         r.value = *v;
         return true;
     }
+    case tag::kBusy:
+        if (p != kBusyText) return false;
+        r.kind = ReplyKind::Busy;
+        return true;
     default:
         r.kind = ReplyKind::Unknown;
         r.byte = t;
@@ -297,6 +302,8 @@ Bytes EncodeCustomize(std::uint16_t id, std::optional<std::uint32_t> value) {
     p += value ? std::to_string(*value) : std::string("NG");
     return Block(tag::kCustomize, p);
 }
+
+Bytes EncodeBusy() { return Block(tag::kBusy, kBusyText); }
 
 ReplyParse ParseReply(std::span<const std::uint8_t> in) {
     ReplyParse r;

@@ -18,6 +18,8 @@
 //   (b & 0x93) == 0x10    automatic status word, 4 bytes
 //   (b & 0x93) == 0x12    real-time status, 1 byte
 //   37 tag payload.. 00   block reply; payload bytes are never 00
+//   37 28 "BUSY" 00       sent instead of service to a connection the port
+//                         cannot take (another client holds it), then closed
 
 #include <array>
 #include <cstddef>
@@ -174,6 +176,7 @@ inline constexpr std::uint8_t kSecondStatus = 0x24; // 8 hex digits
 inline constexpr std::uint8_t kBattery = 0x25;      // 4 hex digits
 inline constexpr std::uint8_t kAck = 0x26;          // payload: fn, "OK" or "NG"
 inline constexpr std::uint8_t kCustomize = 0x27;    // "id" 1F "value", or "id" 1F "NG"
+inline constexpr std::uint8_t kBusy = 0x28;         // "BUSY": another client holds the port
 inline constexpr std::uint8_t kIdentity = 0x49;     // payload: field, text
 } // namespace tag
 
@@ -187,6 +190,7 @@ enum class ReplyKind : std::uint8_t {
     Ack,            // fn, ok
     MemorySwitch,   // number, value, ok
     Customize,      // number, value, ok
+    Busy,           // no fields
     Unknown,        // a well-framed block with an unknown tag: tag, text = payload
 };
 
@@ -213,6 +217,7 @@ Bytes EncodeIdentity(IdentityField field, std::string_view text);
 Bytes EncodeAck(SettingFn fn, bool ok);
 Bytes EncodeMemorySwitch(std::uint8_t sw, std::optional<std::uint8_t> value);
 Bytes EncodeCustomize(std::uint16_t id, std::optional<std::uint32_t> value);
+Bytes EncodeBusy();
 
 struct ReplyParse {
     ParseState state = ParseState::NeedMore;

@@ -3,12 +3,15 @@
 #include <winsock2.h>
 
 #include "base/win_handles.h"
+#include "vprinter/protocol.h"
 
 namespace kq::kqcomm {
 
 namespace {
 
 constexpr DWORD kBusyWaitMs = 250;
+// A printer held by another host answers a new connection at once.
+constexpr DWORD kGreetingWaitMs = 150;
 
 class PipeTransport final : public Transport {
 public:
@@ -128,6 +131,38 @@ ConnectResult ConnectPipe(const PortAddress& address, DWORD, std::unique_ptr<Tra
     return ConnectResult::Ok;
 }
 
+// A printer that takes the connection sends nothing before it is asked; one
+// held by another host sends the busy block, or closes without a word. The
+// bytes are only peeked, so whatever else arrived stays for the reader.
+ConnectResult Greeting(SOCKET s) {
+    namespace vp = kq::vprinter;
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        const DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= kGreetingWaitMs) return ConnectResult::Ok;
+        const DWORD left = kGreetingWaitMs - elapsed;
+        fd_set r;
+        FD_ZERO(&r);
+        FD_SET(s, &r);
+        timeval tv{0, static_cast<long>(left * 1000)};
+        if (::select(0, &r, nullptr, nullptr, &tv) <= 0) return ConnectResult::Ok;
+        uint8_t buf[vp::kMaxBlockSize];
+        const int n = ::recv(s, reinterpret_cast<char*>(buf), sizeof buf, MSG_PEEK);
+        if (n == 0) return ConnectResult::InUse;
+        if (n < 0) {
+            const int e = ::WSAGetLastError();
+            if (e == WSAECONNRESET || e == WSAECONNABORTED) return ConnectResult::NotFound;
+            if (e != WSAEWOULDBLOCK) return ConnectResult::Failed;
+        } else {
+            vp::ReplyParse p = vp::ParseReply({buf, static_cast<std::size_t>(n)});
+            if (p.state == vp::ParseState::Complete && p.reply.kind == vp::ReplyKind::Busy)
+                return ConnectResult::InUse;
+            if (p.state != vp::ParseState::NeedMore) return ConnectResult::Ok;
+        }
+        ::Sleep(5); // the rest of a block is on its way
+    }
+}
+
 ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs, std::unique_ptr<Transport>& out) {
     static const bool started = [] {
         WSADATA data;
@@ -158,6 +193,7 @@ ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs, std::uniqu
     int len = sizeof(err);
     ::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
     if (err != 0) return ConnectResult::NotFound;
+    if (ConnectResult r = Greeting(s.get()); r != ConnectResult::Ok) return r;
     out = std::make_unique<TcpTransport>(s.release(), ev.release());
     return ConnectResult::Ok;
 }
@@ -167,9 +203,11 @@ ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs, std::uniqu
 ConnectResult Connect(const PortAddress& address, DWORD connectTimeoutMs, std::unique_ptr<Transport>& out) {
     out.reset();
     if (address.kind == PortAddress::Kind::Pipe) return ConnectPipe(address, connectTimeoutMs, out);
-    // A printer that serves one client listens again only after the last one left.
+    // A printer that has just lost its client may still turn the next one away,
+    // or not yet listen again; busy beyond that means another client holds it.
     ConnectResult r = ConnectTcp(address, connectTimeoutMs, out);
-    for (DWORD waited = 0; r == ConnectResult::NotFound && waited < kBusyWaitMs; waited += 50) {
+    auto again = [&r] { return r == ConnectResult::NotFound || r == ConnectResult::InUse; };
+    for (DWORD waited = 0; again() && waited < kBusyWaitMs; waited += 50) {
         ::Sleep(50);
         r = ConnectTcp(address, connectTimeoutMs, out);
     }

@@ -1,6 +1,6 @@
 // The binding against the real stand-in library and a private virtual
 // printer: open, read, write, status reports on the library's thread, link
-// loss and a port held by another client. Faults come from the printer's
+// loss and a port held by another client, on TCP and on a pipe. Faults come from the printer's
 // control channel.
 
 #include <gtest/gtest.h>
@@ -136,7 +136,8 @@ TEST_P(VprinterBindingTest, LinkLossIsReportedAndThePortReopensAfterRestore) {
     uint32_t n = 0;
     EXPECT_NE(comm().Read(buf, sizeof buf, &n, 100), 0);
     EXPECT_NE(comm().Write(kAutoStatusOn, 4, &n, 100), 0);
-    EXPECT_NE(manager_.OpenPort(1), 0); // the port is gone while the link is down
+    // The port is gone while the link is down: not found, not in use.
+    EXPECT_EQ(manager_.OpenPort(1), static_cast<KQResult>(0x80000005u));
 
     ASSERT_EQ(printer_.Control("restore").rfind("ok", 0), 0u);
     KQResult r = -1;
@@ -147,33 +148,33 @@ TEST_P(VprinterBindingTest, LinkLossIsReportedAndThePortReopensAfterRestore) {
     EXPECT_EQ(r, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, VprinterBindingTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Tcp" : "Pipe"; });
-
-TEST(VprinterBinding, PipeHeldByAnotherClientIsInUse) {
-    kq::test::VirtualPrinterOptions options;
-    options.tcp = false;
-    kq::test::VirtualPrinter printer(options);
-    ASSERT_TRUE(printer.Start()) << printer.error();
+TEST_P(VprinterBindingTest, PortHeldByAnotherClientIsInUseUntilItLeaves) {
     kq::test::PrinterClient other;
-    ASSERT_TRUE(other.OpenPipe(printer.pipePath()));
+    ASSERT_TRUE(GetParam() ? other.OpenTcp(printer_.address()) : other.OpenPipe(printer_.pipePath()));
+    ASSERT_TRUE(other.Send(vp::EncodeIdentityQuery(vp::IdentityField::ModelId)));
+    ASSERT_TRUE(other.ReadKind(vp::ReplyKind::Identity)); // the printer serves it
 
-    kq::CConnectionManager manager;
-    auto port = std::make_unique<kq::PortDescriptor>();
-    kq::CopyBounded(port->devicePath, std::wstring_view(kq::Utf8ToWide(printer.pipeDevice())));
-    EXPECT_EQ(manager.TestPort(port.get(), false), kq::kKqcPortInUse);
-    EXPECT_EQ(manager.SelectAndOpen(port.get(), 1), kq::kKqcPortInUse);
-    EXPECT_FALSE(manager.IsOpen());
+    EXPECT_EQ(manager_.TestPort(port_.get(), false), kq::kKqcPortInUse);
+    EXPECT_EQ(manager_.SelectAndOpen(port_.get(), 1), kq::kKqcPortInUse);
+    EXPECT_FALSE(manager_.IsOpen());
+    ASSERT_TRUE(other.Send(vp::EncodeIdentityQuery(vp::IdentityField::SerialNumber)));
+    auto r = other.ReadKind(vp::ReplyKind::Identity);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->field, vp::IdentityField::SerialNumber);
+    EXPECT_FALSE(other.closed());
 
     other.Close();
-    KQResult r = -1;
-    for (int i = 0; i < 30 && r != 0; ++i) {
-        r = manager.SelectAndOpen(port.get(), 1);
-        if (r != 0) ::Sleep(100);
+    KQResult result = -1;
+    for (int i = 0; i < 30 && result != 0; ++i) {
+        result = manager_.SelectAndOpen(port_.get(), 1);
+        if (result != 0) ::Sleep(100);
     }
-    EXPECT_EQ(r, 0);
-    manager.Disconnect();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(manager_.IsInitialized());
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, VprinterBindingTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Tcp" : "Pipe"; });
 
 TEST(VprinterBinding, BatteryReportsArriveOnTheBatteryProcedure) {
     kq::test::VirtualPrinterOptions options;

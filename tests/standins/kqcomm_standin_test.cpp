@@ -1,13 +1,16 @@
 // The communication library stand-in on its own: the device-path syntax,
-// registered ports in the registry (also through kqport.exe), and virtual
-// device ports found as named pipes.
+// registered ports in the registry (also through kqport.exe), virtual
+// device ports found as named pipes, and how a TCP peer's first answer
+// tells a taken port from a free one.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/bounded.h"
@@ -15,6 +18,7 @@
 #include "base/win_handles.h"
 #include "comm/kqc.h"
 #include "standins/kqcomm/port_address.h"
+#include "vprinter/protocol.h"
 
 namespace {
 
@@ -189,6 +193,112 @@ TEST_F(StandinTest, DevicePortsBeyondTheFirstArrayAreCountedForTheRetry) {
     pipes.resize(129);
     ASSERT_EQ(comm_->KQC_EnumDevPort(prefix.c_str(), nullptr, 0, &count), 0);
     EXPECT_EQ(count, 129u);
+}
+
+// A TCP peer on an ephemeral loopback port that greets every connection the
+// same way: as a printer that takes it, or as one held by another host.
+class TcpPeer {
+public:
+    enum class Greeting { Silent, Identity, Busy, Close };
+
+    explicit TcpPeer(Greeting greeting) : greeting_(greeting) {
+        WSADATA data;
+        wsa_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        listener_.reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+        int len = sizeof a;
+        if (!listener_ || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listener_.get(), 8) != 0 ||
+            ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ::ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TcpPeer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        held_.clear();
+        listener_.reset();
+        if (wsa_) ::WSACleanup();
+    }
+    bool ok() const { return port_ != 0; }
+    std::wstring Device() const { return L"tcp://127.0.0.1:" + std::to_wstring(port_); }
+
+private:
+    void Run() {
+        while (!stop_) {
+            fd_set rd;
+            FD_ZERO(&rd);
+            FD_SET(listener_.get(), &rd);
+            timeval tv{0, 20000};
+            if (::select(0, &rd, nullptr, nullptr, &tv) <= 0) continue;
+            kq::Socket c(::accept(listener_.get(), nullptr, nullptr));
+            if (!c) continue;
+            kq::vprinter::Bytes hello;
+            if (greeting_ == Greeting::Identity)
+                hello = kq::vprinter::EncodeIdentity(kq::vprinter::IdentityField::ModelId, "KQ-R80");
+            if (greeting_ == Greeting::Busy) hello = kq::vprinter::EncodeBusy();
+            if (!hello.empty())
+                ::send(c.get(), reinterpret_cast<const char*>(hello.data()), static_cast<int>(hello.size()), 0);
+            if (greeting_ == Greeting::Silent || greeting_ == Greeting::Identity) {
+                held_.push_back(std::move(c));
+            } else {
+                ::shutdown(c.get(), SD_SEND);
+            }
+        }
+    }
+
+    const Greeting greeting_;
+    bool wsa_ = false;
+    kq::Socket listener_;
+    std::uint16_t port_ = 0;
+    std::vector<kq::Socket> held_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(StandinTest, TcpPeersFirstAnswerTellsATakenPortFromAFreeOne) {
+    using G = TcpPeer::Greeting;
+    const struct Case {
+        G greeting;
+        kq::KQResult open;
+    } cases[] = {
+        {G::Silent, 0},
+        {G::Identity, 0}, // unasked data stays for the reader
+        {G::Busy, kq::kKqcPortInUse},
+        {G::Close, kq::kKqcPortInUse},
+    };
+    std::wstring lastDevice;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.greeting));
+        TcpPeer peer(c.greeting);
+        ASSERT_TRUE(peer.ok());
+        PortDescriptor port{};
+        kq::CopyBounded(port.devicePath, std::wstring_view(peer.Device()));
+        ASSERT_EQ(comm_->KQC_SetPort(&port), 0);
+        EXPECT_EQ(comm_->Open(1), c.open);
+        if (c.open != 0) {
+            EXPECT_EQ(comm_->KQC_CommunicationTest(&port), c.open);
+            continue;
+        }
+        if (c.greeting == G::Identity) {
+            uint8_t buf[64];
+            uint32_t n = 0;
+            ASSERT_EQ(comm_->Read(buf, sizeof buf, &n, 2000), 0);
+            kq::vprinter::ReplyParse r = kq::vprinter::ParseReply({buf, n});
+            ASSERT_EQ(r.state, kq::vprinter::ParseState::Complete);
+            EXPECT_EQ(r.reply.text, "KQ-R80");
+        }
+        EXPECT_EQ(comm_->Close(), 0);
+        lastDevice = peer.Device();
+    }
+    // Nobody listens any more: refused, which is "not found", not "in use".
+    PortDescriptor gone{};
+    kq::CopyBounded(gone.devicePath, std::wstring_view(lastDevice));
+    ASSERT_EQ(comm_->KQC_SetPort(&gone), 0);
+    EXPECT_EQ(comm_->Open(1), static_cast<kq::KQResult>(0x80000005u));
 }
 
 } // namespace

@@ -127,6 +127,21 @@ TEST(VprinterProtocol, RepliesRoundTrip) {
     EXPECT_EQ(r.byte & 0x93, 0x12);
 }
 
+TEST(VprinterProtocol, BusyBlockHasTheDocumentedBytesAndNothingElsePasses) {
+    EXPECT_EQ(EncodeBusy(), (Bytes{0x37, 0x28, 'B', 'U', 'S', 'Y', 0x00}));
+    EXPECT_EQ(ParseOne(EncodeBusy()).kind, ReplyKind::Busy);
+    // A client takes "busy" only from the exact block, never from a look-alike.
+    for (const Bytes& b : {Bytes{0x37, 0x28, 0x00}, Bytes{0x37, 0x28, 'B', 'U', 'S', 0x00},
+                           Bytes{0x37, 0x28, 'B', 'U', 'S', 'Y', '!', 0x00}}) {
+        ReplyParse p = ParseReply(b);
+        EXPECT_EQ(p.state, ParseState::Invalid) << HexBytes(b);
+        EXPECT_EQ(p.consumed, b.size()) << HexBytes(b);
+    }
+    Bytes cut = EncodeBusy();
+    cut.pop_back();
+    EXPECT_EQ(ParseReply(cut).state, ParseState::NeedMore);
+}
+
 TEST(VprinterProtocol, ReaderFramesAMixedStreamSplitAnywhere) {
     Bytes stream;
     auto add = [&](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); };

@@ -46,15 +46,33 @@ protected:
 
 } // namespace
 
-TEST_P(VprinterWire, SecondOpenIsRefusedUntilTheFirstCloses) {
+TEST_P(VprinterWire, SecondClientIsTurnedAwayUntilTheFirstCloses) {
     PrinterClient first, second;
     ASSERT_TRUE(Open(first));
     ASSERT_TRUE(WaitClients(1));
-    EXPECT_FALSE(Open(second));
-    if (GetParam() == Via::Pipe) EXPECT_EQ(second.lastError(), unsigned(ERROR_PIPE_BUSY));
-    else EXPECT_EQ(second.lastError(), unsigned(WSAECONNREFUSED));
+    if (GetParam() == Via::Pipe) {
+        EXPECT_FALSE(Open(second));
+        EXPECT_EQ(second.lastError(), unsigned(ERROR_PIPE_BUSY));
+    } else {
+        // Taken like a network printer does it: connected, told "busy", closed.
+        ASSERT_TRUE(Open(second));
+        auto r = second.Read(3000);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->kind, ReplyKind::Busy);
+        EXPECT_TRUE(second.WaitClosed(3000));
+    }
+    EXPECT_EQ(vp.Control("clients"), "ok 1");
+    EXPECT_EQ(Identity(first, IdentityField::ModelId), "KQ-R80");
+    EXPECT_FALSE(first.closed());
+
     first.Close();
-    EXPECT_TRUE(OpenWithin(second, 3000));
+    if (GetParam() == Via::Pipe) {
+        ASSERT_TRUE(OpenWithin(second, 3000));
+    } else {
+        // At once: the printer notices the first client left before it turns anyone away.
+        ASSERT_TRUE(Open(second));
+    }
+    EXPECT_EQ(Identity(second, IdentityField::ModelId), "KQ-R80");
 }
 
 TEST_P(VprinterWire, AnswersEveryIdentityField) {
