@@ -245,6 +245,14 @@ Stats Summarize(std::vector<double> v) {
     return {median, v.front(), v.back()};
 }
 
+// The machine's load drifts between rounds; a ratio within a round shares it.
+std::vector<double> RoundRatios(const Series& of, const Series& to) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < of.ms.size() && i < to.ms.size(); ++i)
+        r.push_back(of.ms[i] / to.ms[i]);
+    return r;
+}
+
 void PrintRow(const char* what, const Series& s) {
     Stats st = Summarize(s.ms);
     std::printf("  %-58s %8.1f %8.1f %8.1f", what, st.median, st.min, st.max);
@@ -371,13 +379,15 @@ int main(int argc, char** argv) {
     PrintRow("KQUtility: printer selection dialog shown", shown);
     PrintRow("KQUtility /pZSDPRT001: port opened, process ended", exit);
     const double base = Summarize(floor.ms).median;
-    std::printf("ratio dialog shown: KQUtility / minimal = %.2f\n",
-                Summarize(shown.ms).median / base);
-    std::printf(
-        "ratio printer open: KQUtility / minimal dialog = %.2f (measured to the process exit "
-        "that ends start-up right after the open; the open itself is confirmed afterwards by "
-        "the printer having received the initialize sent after KQC_Open)\n",
-        Summarize(exit.ms).median / base);
+    std::printf("ratio dialog shown: KQUtility / minimal = %.2f (of the medians), %.2f (median of "
+                "the ratios within each round)\n",
+                Summarize(shown.ms).median / base, Summarize(RoundRatios(shown, floor)).median);
+    std::printf("ratio printer open: KQUtility / minimal dialog = %.2f (of the medians), %.2f "
+                "(median of the ratios within each round)\n",
+                Summarize(exit.ms).median / base, Summarize(RoundRatios(exit, floor)).median);
+    std::printf("printer open is measured to the process exit that ends start-up right after the "
+                "open; the open itself is confirmed afterwards by the printer having received the "
+                "initialize sent after KQC_Open\n");
     if (notOpened)
         std::printf("note: %d of %d starts with /pZSDPRT001 ended without opening the port (the "
                     "printer got only the communication test) and were started again\n",
