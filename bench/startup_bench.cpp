@@ -253,6 +253,13 @@ std::vector<double> RoundRatios(const Series& of, const Series& to) {
     return r;
 }
 
+void PrintRatios(const char* what, const Series& of, const Series& to) {
+    const Stats a = Summarize(of.ms), b = Summarize(to.ms);
+    std::printf("ratio %s = %.2f (medians), %.2f (median of the ratios within each round), %.2f "
+                "(minima)\n",
+                what, a.median / b.median, Summarize(RoundRatios(of, to)).median, a.min / b.min);
+}
+
 void PrintRow(const char* what, const Series& s) {
     Stats st = Summarize(s.ms);
     std::printf("  %-58s %8.1f %8.1f %8.1f", what, st.median, st.min, st.max);
@@ -378,13 +385,8 @@ int main(int argc, char** argv) {
     PrintRow("minimal program: dialog shown", floor);
     PrintRow("KQUtility: printer selection dialog shown", shown);
     PrintRow("KQUtility /pZSDPRT001: port opened, process ended", exit);
-    const double base = Summarize(floor.ms).median;
-    std::printf("ratio dialog shown: KQUtility / minimal = %.2f (of the medians), %.2f (median of "
-                "the ratios within each round)\n",
-                Summarize(shown.ms).median / base, Summarize(RoundRatios(shown, floor)).median);
-    std::printf("ratio printer open: KQUtility / minimal dialog = %.2f (of the medians), %.2f "
-                "(median of the ratios within each round)\n",
-                Summarize(exit.ms).median / base, Summarize(RoundRatios(exit, floor)).median);
+    PrintRatios("dialog shown: KQUtility / minimal", shown, floor);
+    PrintRatios("printer open: KQUtility / minimal dialog", exit, floor);
     std::printf("printer open is measured to the process exit that ends start-up right after the "
                 "open; the open itself is confirmed afterwards by the printer having received the "
                 "initialize sent after KQC_Open\n");
