@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(scratch.folder, ec);
     // The utility writes into its installation folder: never into the build's.
-    fs::copy(dist, app, fs::copy_options::recursive, ec);
+    fs::copy(dist, app, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) {
         std::fprintf(stderr, "cannot copy the installation: %s\n", ec.message().c_str());
         return 1;
