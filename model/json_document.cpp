@@ -1,4 +1,5 @@
 #include "model/json_document.h"
+#include "base/json.h"
 
 #include <algorithm>
 #include <limits>
@@ -102,7 +103,8 @@ std::int32_t JsonDocument::Parse(std::string_view text) {
     if (text.empty()) return kBadInput;
     picojson::value value;
     std::string error;
-    const char* end = picojson::parse(value, text.data(), text.data() + text.size(), &error);
+    const char* end = nullptr;
+    error = ParseJson(value, text, &end);
     // Text after the object means a damaged file, not a longer one.
     if (!error.empty() || !value.is<picojson::object>()) return kBadInput;
     if (!OnlySpaceLeft(std::string_view(end, text.data() + text.size() - end))) return kBadInput;

@@ -1,4 +1,5 @@
 #include "vprinter/config.h"
+#include "base/json.h"
 
 #include <charconv>
 #include <set>
@@ -204,7 +205,7 @@ bool ParseHostPort(std::string_view text, std::string& host, std::uint16_t& port
 std::optional<Config> ParseConfig(std::string_view json, std::string& error) {
     picojson::value root;
     std::string err;
-    picojson::parse(root, json.data(), json.data() + json.size(), &err);
+    err = kq::ParseJson(root, json);
     if (!err.empty()) {
         error = "JSON: " + err;
         return std::nullopt;
@@ -273,7 +274,7 @@ PrinterSettings MergeSettings(const PrinterSettings& defaults, std::string_view 
     PrinterSettings out = defaults;
     picojson::value root;
     std::string err;
-    picojson::parse(root, stateJson.data(), stateJson.data() + stateJson.size(), &err);
+    err = kq::ParseJson(root, stateJson);
     if (!err.empty() || !root.is<picojson::object>()) return out;
     const auto& o = root.get<picojson::object>();
     PrinterSettings stored;

@@ -4,6 +4,7 @@
 // operations (GetCommand, kq/engine_ops.h).
 
 #include <windows.h>
+#include "base/json.h"
 
 #include <atomic>
 #include <cstring>
@@ -103,7 +104,7 @@ public:
     int32_t SetDocument(const char* json) {
         if (!json) return kEngineBadArgument;
         picojson::value v;
-        std::string err = picojson::parse(v, std::string(json));
+        std::string err = kq::ParseJson(v, json);
         if (!err.empty() || !v.is<picojson::object>()) return kEngineBadArgument;
         doc_ = std::move(v);
         loaded_ = true;

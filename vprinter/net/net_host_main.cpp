@@ -3,6 +3,7 @@
 // standard input, one reply line each on standard output, until "quit" or end of input.
 
 #include <windows.h>
+#include "base/json.h"
 
 #include <cstdio>
 #include <iostream>
@@ -27,7 +28,7 @@ int wmain(int argc, wchar_t** argv) {
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
     std::fclose(f);
     picojson::value root;
-    if (std::string err = picojson::parse(root, text); !err.empty()) {
+    if (std::string err = kq::ParseJson(root, text); !err.empty()) {
         std::fprintf(stderr, "bad configuration: %s\n", err.c_str());
         return 2;
     }

@@ -3,6 +3,7 @@
 #define FD_SETSIZE 2048
 
 #include <winsock2.h>
+#include "base/json.h"
 #include <ws2tcpip.h>
 #include <mswsock.h>
 
@@ -337,7 +338,7 @@ bool NetResponders::Start(const picojson::value& printer, const std::wstring& st
     NetSettings current = cfg->defaults;
     if (std::string saved = ReadFileText(slot->statePath); !saved.empty()) {
         picojson::value v;
-        if (picojson::parse(v, saved).empty()) ApplySettingsJson(v, current);
+        if (kq::ParseJson(v, saved).empty()) ApplySettingsJson(v, current);
     }
     slot->printer = std::make_unique<NetPrinter>(std::move(*cfg), current, &CryptoMd5);
 
