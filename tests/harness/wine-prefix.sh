@@ -28,6 +28,11 @@ boot)
         fi
         # Without a window manager Wine would wait at every GUI exit and draw its own caption.
         quiet $WINE reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+        # Wine's desktop process started during the boot still runs with the
+        # driver it found then; restart the server so the settings take effect.
+        quiet wineserver -k || true
+        quiet wineserver -w || true
+        quiet wineserver -p || true
         touch "$prefix/.kq-booted"
     fi
     # A long-lived Wine process keeps Wine's own services (services.exe,
