@@ -112,19 +112,22 @@ private:
 ConnectResult ConnectPipe(const PortAddress& address, DWORD, std::unique_ptr<Transport>& out) {
     std::wstring path = PipePath(address.name);
     HANDLE h = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 2 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    // The printer offers its next instance shortly after a client leaves, and
+    // for a moment there may be none at all; busy beyond that means another
+    // client holds the port. WaitNamedPipeW cannot be trusted to wait (Wine
+    // answers at once), so the wait is a short polling loop.
+    const ULONGLONG deadline = ::GetTickCount64() + kBusyWaitMs;
+    for (;;) {
         h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_FLAG_OVERLAPPED, nullptr);
         if (h != INVALID_HANDLE_VALUE) break;
-        DWORD e = ::GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return ConnectResult::NotFound;
-        if (e != ERROR_PIPE_BUSY) return ConnectResult::Failed;
-        // The printer offers its next instance shortly after a client leaves;
-        // busy beyond that means another client holds the port.
-        if (attempt == 0 && !::WaitNamedPipeW(path.c_str(), kBusyWaitMs) && ::GetLastError() != ERROR_SEM_TIMEOUT)
-            return ConnectResult::NotFound;
+        const DWORD e = ::GetLastError();
+        const bool missing = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+        if (!missing && e != ERROR_PIPE_BUSY) return ConnectResult::Failed;
+        if (::GetTickCount64() >= deadline)
+            return missing ? ConnectResult::NotFound : ConnectResult::InUse;
+        ::Sleep(10);
     }
-    if (h == INVALID_HANDLE_VALUE) return ConnectResult::InUse;
     DWORD mode = PIPE_READMODE_BYTE;
     ::SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
     out = std::make_unique<PipeTransport>(h);
