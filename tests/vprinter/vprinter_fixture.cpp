@@ -1,5 +1,6 @@
 #include "vprinter/vprinter_fixture.h"
 
+#include <filesystem>
 #include <ws2tcpip.h>
 
 #include <atomic>
@@ -39,12 +40,13 @@ std::string ReadText(const std::wstring& path) {
 }
 
 void RemoveTree(const std::wstring& dir) {
-    std::wstring from = dir + L'\0' + L'\0';
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    ::SHFileOperationW(&op);
+    // The printer may still be letting go of its log for a moment after it ended.
+    for (int tries = 0; tries < 20; ++tries) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        if (!std::filesystem::exists(dir, ec)) return;
+        ::Sleep(50);
+    }
 }
 
 bool StartWinsock() {
