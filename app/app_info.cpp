@@ -68,15 +68,21 @@ const wchar_t* CAppInfo::Fill(Key key, const wchar_t* section, const wchar_t* na
     return texts_[key];
 }
 
-const wchar_t* CAppInfo::GetUtilityName() { return Fill(kUtilityName, L"common", L"UtilityName"); }
+const wchar_t* CAppInfo::GetUtilityName() {
+    return Fill(kUtilityName, L"common", L"UtilityName");
+}
 const wchar_t* CAppInfo::GetUtilityVersion() {
     return Fill(kUtilityVersion, L"common", L"UtilityVersion");
 }
-const wchar_t* CAppInfo::GetModelName() { return Fill(kModelName, L"common", L"ModelName"); }
+const wchar_t* CAppInfo::GetModelName() {
+    return Fill(kModelName, L"common", L"ModelName");
+}
 const wchar_t* CAppInfo::GetAutoSaveTLGFile() {
     return Fill(kAutoSave, L"common", L"AutoSaveTLGFile");
 }
-const wchar_t* CAppInfo::GetDriverName() { return Fill(kDriverName, L"Driver", L"Name"); }
+const wchar_t* CAppInfo::GetDriverName() {
+    return Fill(kDriverName, L"Driver", L"Name");
+}
 
 const wchar_t* CAppInfo::GetPath(uint32_t type) {
     return type <= kPathUser ? folders_[type].c_str() : nullptr;
@@ -126,4 +132,3 @@ bool CAppInfo::CreateFolders() {
 }
 
 } // namespace kq
-

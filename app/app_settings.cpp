@@ -61,7 +61,8 @@ PortAddTexts LanguageFilePortAddTexts(const std::wstring& langFolder, int langua
 
 void ReadSupportedInterfaces(const std::wstring& settingIni, const std::wstring& appInfoIni,
                              const PortAddTexts& texts, AppData& data) {
-    for (int32_t& type : data.commIfTypes) type = -1;
+    for (int32_t& type : data.commIfTypes)
+        type = -1;
     data.defaultIfType = 2;
     if (!settingIni.empty()) {
         for (int n = 1; n <= 5; ++n) {
@@ -78,7 +79,8 @@ void ReadSupportedInterfaces(const std::wstring& settingIni, const std::wstring&
     std::wstring list = ReadText(appInfoIni, L"Port", L"PortList");
     if (list.empty() && texts) list = texts(100);
     const auto types = ParseInterfaceList<wchar_t>(list);
-    for (std::size_t i = 0; i < types.size(); ++i) data.commIfTypes[i] = types[i];
+    for (std::size_t i = 0; i < types.size(); ++i)
+        data.commIfTypes[i] = types[i];
 
     std::wstring fallback = ReadText(appInfoIni, L"Port", L"DefaultPort");
     if (fallback.empty() && texts) fallback = texts(101);
@@ -95,7 +97,8 @@ bool ReadPrinterSettingsFile(const std::wstring& path, bool queueGiven, AppData&
 
     CopyBounded(data.printerName, std::wstring_view(printerName));
     CopyBounded(data.filePath, std::wstring_view(filePath));
-    for (std::size_t i = 0; i < deviceId.size(); ++i) data.deviceId[i] = deviceId[i];
+    for (std::size_t i = 0; i < deviceId.size(); ++i)
+        data.deviceId[i] = deviceId[i];
     data.resolution = ReadInt(file, L"DeviceSpec", L"Resolution", 180);
     data.paperWidth = ReadInt(file, L"DeviceSpec", L"PaperWidth", 512);
     data.paperSize = ReadInt(file, L"DeviceSpec", L"PaperSize", 6);

@@ -35,7 +35,8 @@ std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(commandLine, &argc);
     if (argv == nullptr) return args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
     LocalFree(argv);
     return args;
 }

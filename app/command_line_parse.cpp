@@ -57,8 +57,7 @@ template <typename Ch> int32_t InterfaceSelection(std::basic_string_view<Ch> v) 
 
 } // namespace
 
-template <typename Ch>
-void ParseSwitch(CommandLineFields<Ch>& f, std::basic_string_view<Ch> arg) {
+template <typename Ch> void ParseSwitch(CommandLineFields<Ch>& f, std::basic_string_view<Ch> arg) {
     if (arg.empty()) return;
     const Ch letter = arg[0];
     const std::basic_string_view<Ch> value = arg.substr(1);

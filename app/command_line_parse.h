@@ -13,9 +13,9 @@
 
 namespace kq {
 
-inline constexpr std::size_t kSwitchTextMax = 259;   // p, q, r
-inline constexpr std::size_t kTargetTextMax = 257;   // m in start modes 6 and 7
-inline constexpr std::size_t kNoteTextMax = 32767;   // n, all values appended
+inline constexpr std::size_t kSwitchTextMax = 259; // p, q, r
+inline constexpr std::size_t kTargetTextMax = 257; // m in start modes 6 and 7
+inline constexpr std::size_t kNoteTextMax = 32767; // n, all values appended
 inline constexpr std::size_t kSettingsPathMax = 32767;
 
 template <typename Ch> struct CommandLineFields {
@@ -31,7 +31,8 @@ template <typename Ch> struct CommandLineFields {
 };
 
 // One switch without its leading "-" or "/".
-template <typename Ch> void ParseSwitch(CommandLineFields<Ch>& fields, std::basic_string_view<Ch> arg);
+template <typename Ch>
+void ParseSwitch(CommandLineFields<Ch>& fields, std::basic_string_view<Ch> arg);
 
 // One command-line argument as the framework hands it over: a switch has
 // lost its leading character; other arguments are ignored.

@@ -51,18 +51,39 @@ int32_t CKQUtilApp::GetService(uint32_t type, void** out) {
                       ? nullptr
                       : static_cast<IKQCommEx*>(comm_);
         break;
-    case kServiceCommandLine: service = static_cast<ICommandLineInfo*>(&cmdLine_); break;
-    case kServiceMessageBox: service = static_cast<IMessageBox*>(&messageBox_); break;
-    case kServiceEngines: service = static_cast<IEngineManager*>(&engines_); break;
-    case kServiceAppInfo: service = static_cast<IAppInfo*>(&appInfo_); break;
+    case kServiceCommandLine:
+        service = static_cast<ICommandLineInfo*>(&cmdLine_);
+        break;
+    case kServiceMessageBox:
+        service = static_cast<IMessageBox*>(&messageBox_);
+        break;
+    case kServiceEngines:
+        service = static_cast<IEngineManager*>(&engines_);
+        break;
+    case kServiceAppInfo:
+        service = static_cast<IAppInfo*>(&appInfo_);
+        break;
     case kServiceModelInfo:
-    case kServiceModelInfo2: service = static_cast<IModelInfoManager*>(&model_); break;
-    case kServicePluginData: service = static_cast<IPluginDataMgr*>(&pluginData_); break;
-    case kServiceSelectedPort: service = &data_.selected; break;
-    case kServiceLocalize: service = static_cast<ILocalizeManager*>(&localize_); break;
-    case kServiceConnection: service = static_cast<IConnectionManager*>(&connection_); break;
-    case kServiceRequestApp: service = static_cast<IRequestApp*>(this); break;
-    default: return 0;
+    case kServiceModelInfo2:
+        service = static_cast<IModelInfoManager*>(&model_);
+        break;
+    case kServicePluginData:
+        service = static_cast<IPluginDataMgr*>(&pluginData_);
+        break;
+    case kServiceSelectedPort:
+        service = &data_.selected;
+        break;
+    case kServiceLocalize:
+        service = static_cast<ILocalizeManager*>(&localize_);
+        break;
+    case kServiceConnection:
+        service = static_cast<IConnectionManager*>(&connection_);
+        break;
+    case kServiceRequestApp:
+        service = static_cast<IRequestApp*>(this);
+        break;
+    default:
+        return 0;
     }
     if (out != nullptr) *out = service;
     return 0;
@@ -85,10 +106,14 @@ std::wstring CKQUtilApp::ModelText() {
 
 bool CKQUtilApp::HoldsEngine(int32_t type) const {
     switch (type) {
-    case kEngineDeviceInfo: return deviceInfo_ != nullptr;
-    case kEngineCustomizeValue: return customize_ != nullptr;
-    case kEngineRealTimeCmd: return realtime_ != nullptr;
-    default: return false;
+    case kEngineDeviceInfo:
+        return deviceInfo_ != nullptr;
+    case kEngineCustomizeValue:
+        return customize_ != nullptr;
+    case kEngineRealTimeCmd:
+        return realtime_ != nullptr;
+    default:
+        return false;
     }
 }
 
@@ -108,7 +133,9 @@ void CKQUtilApp::StartSplash() {
     if (options_.showSplash) CSplash::Start(&splash_);
 }
 
-void CKQUtilApp::CloseSplash() { CSplash::CloseAndWait(&splash_, 2000); }
+void CKQUtilApp::CloseSplash() {
+    CSplash::CloseAndWait(&splash_, 2000);
+}
 
 // Everything of start-up up to the printer choice.
 bool CKQUtilApp::InitBeforePrinter() {
@@ -119,7 +146,8 @@ bool CKQUtilApp::InitBeforePrinter() {
     if (options_.useProcessCommandLine) {
         ParseCommandLine(cmdLine_, ::GetCommandLineW());
     } else {
-        for (const auto& arg : SplitCommandLine((L"KQUtility.exe " + options_.commandLine).c_str())) {
+        for (const auto& arg :
+             SplitCommandLine((L"KQUtility.exe " + options_.commandLine).c_str())) {
             bool isSwitch = !arg.empty() && (arg[0] == L'-' || arg[0] == L'/');
             cmdLine_.ParseParam(isSwitch ? arg.c_str() + 1 : arg.c_str(), isSwitch, false);
         }
@@ -173,10 +201,9 @@ bool CKQUtilApp::InitBeforePrinter() {
     data_.reserved3b = 3;
 
     WriteCouponMarker(L"1");
-    ReadSupportedInterfaces(settingIni, appInfo_.InfoFile(),
-                            LanguageFilePortAddTexts(std::wstring(FixedText(data_.langFolder)),
-                                                     data_.langId),
-                            data_);
+    ReadSupportedInterfaces(
+        settingIni, appInfo_.InfoFile(),
+        LanguageFilePortAddTexts(std::wstring(FixedText(data_.langFolder)), data_.langId), data_);
 
     if (cmdLine_.GetStartMode() != kStartOfflineFile) {
         comm_ = &connection_.Binding();
@@ -245,8 +272,8 @@ bool CKQUtilApp::InitInstance() {
     }
     if (!ChoosePrinter(*dlg)) return false;
 
-    commStatus_ = mode == kStartOfflineFile ? static_cast<KQResult>(0x80000005u)
-                                                       : dlg->CommTestResult();
+    commStatus_ =
+        mode == kStartOfflineFile ? static_cast<KQResult>(0x80000005u) : dlg->CommTestResult();
     data_ = dlg->Record();
     data_.comm = comm_ ? comm_->AsCommEx() : nullptr;
     localize_.SetLanguage(data_.langId);
@@ -264,9 +291,9 @@ bool CKQUtilApp::InitInstance() {
     }
 
     if (AutoRestoreAndSave()) {
-        std::wstring file = pluginData_.GetSettingFile(
-            std::wstring(FixedText(data_.selected.port.printerName)),
-            std::wstring(FixedText(data_.selected.port.portName)));
+        std::wstring file =
+            pluginData_.GetSettingFile(std::wstring(FixedText(data_.selected.port.printerName)),
+                                       std::wstring(FixedText(data_.selected.port.portName)));
         if (!file.empty()) pluginData_.LoadFromFile(file);
     }
 

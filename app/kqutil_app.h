@@ -36,13 +36,13 @@ struct WlanRestoreRecord {
 // Where start-up can be varied: tests install the utility in a folder of
 // their own and replace the calls that cannot be varied under Wine.
 struct StartupOptions {
-    std::wstring appFolder;                  // empty: the executable's folder
-    AppFolderBases folderBases;              // empty members: the platform's folders
-    std::wstring commandLine;                // used when useProcessCommandLine is false
+    std::wstring appFolder;     // empty: the executable's folder
+    AppFolderBases folderBases; // empty members: the platform's folders
+    std::wstring commandLine;   // used when useProcessCommandLine is false
     bool useProcessCommandLine = true;
-    IMessageBoxSink* messageSink = nullptr;  // null: the real message box
-    std::function<bool()> isAdministrator;   // null: the access token is asked
-    PrinterSelectFactory printerDialog;      // null: the real printer selection dialog
+    IMessageBoxSink* messageSink = nullptr; // null: the real message box
+    std::function<bool()> isAdministrator;  // null: the access token is asked
+    PrinterSelectFactory printerDialog;     // null: the real printer selection dialog
     std::wstring commLibrary = kKqCommLibrary;
     bool showSplash = true;
 };

@@ -34,7 +34,9 @@ public:
         return dlg_.GetMatchedQueueName(name) ? std::wstring(FixedText(name)) : std::wstring();
     }
     void SetDriverName(const std::wstring& name) override { dlg_.SetDriverName(name.c_str()); }
-    void SetDriverPrinter(const std::wstring& name) override { dlg_.SetDriverPrinter(name.c_str()); }
+    void SetDriverPrinter(const std::wstring& name) override {
+        dlg_.SetDriverPrinter(name.c_str());
+    }
     int DoModal() override { return static_cast<int>(dlg_.DoModal()); }
 
 private:

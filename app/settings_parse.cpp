@@ -9,7 +9,9 @@ namespace {
 constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
 
-template <typename Ch> bool IsDigit(Ch c) { return c >= Ch('0') && c <= Ch('9'); }
+template <typename Ch> bool IsDigit(Ch c) {
+    return c >= Ch('0') && c <= Ch('9');
+}
 
 template <typename Ch> bool IsBlank(Ch c) {
     return c == Ch(' ') || c == Ch('\t') || c == Ch('\n') || c == Ch('\r') || c == Ch('\v') ||
@@ -30,7 +32,8 @@ int32_t Clamp(int64_t value) {
 template <typename Ch>
 bool ReadSigned(std::basic_string_view<Ch> text, std::size_t& pos, int32_t& out) {
     std::size_t i = pos;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == Ch('+') || text[i] == Ch('-'))) {
         negative = text[i] == Ch('-');

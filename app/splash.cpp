@@ -85,8 +85,10 @@ void CSplash::Close(CSplash** slot) {
     if (!slot) return;
     ::AcquireSRWLockShared(&gSlotLock);
     if (CSplash* s = *slot) {
-        if (HWND w = s->MainWindow()) ::PostMessageW(w, WM_CLOSE, 0, 0);
-        else ::PostThreadMessageW(s->ThreadId(), WM_QUIT, 0, 0);
+        if (HWND w = s->MainWindow())
+            ::PostMessageW(w, WM_CLOSE, 0, 0);
+        else
+            ::PostThreadMessageW(s->ThreadId(), WM_QUIT, 0, 0);
     }
     ::ReleaseSRWLockShared(&gSlotLock);
 }

@@ -40,7 +40,8 @@ std::wstring CKQUtilApp::PrinterSelectMessage3() {
     CLangResMgr lang;
     lang.SelectLanguage(std::wstring(FixedText(data_.langFolder)), data_.langId, 0x0409);
     lang.LoadScreen(L"PRT_SELECT_DLG");
-    return WithModelName(lang.TextOr(LangTable::ScreenMessages, 3, kCannotCommunicate), ModelText());
+    return WithModelName(lang.TextOr(LangTable::ScreenMessages, 3, kCannotCommunicate),
+                         ModelText());
 }
 
 bool CKQUtilApp::ChoosePrinter(IPrinterSelectDialog& dlg) {
@@ -113,14 +114,17 @@ void CKQUtilApp::MatchModelToPrinter() {
     std::string candidate;
     int32_t typeRc = 0;
     int32_t productRc = 0;
-    const std::string typeName = EngineText(*deviceInfo_, "PrinterSpec/Product/TypeName", 260, &typeRc);
+    const std::string typeName =
+        EngineText(*deviceInfo_, "PrinterSpec/Product/TypeName", 260, &typeRc);
     if (typeRc == 1) {
         candidate = typeName;
         const std::string product =
             EngineText(*deviceInfo_, "PrinterSpec/Product/ProductName", 260, &productRc);
-        if (productRc == 1 && product != typeName && model_.LoadModel(Utf8ToWide(product).c_str())) {
+        if (productRc == 1 && product != typeName &&
+            model_.LoadModel(Utf8ToWide(product).c_str())) {
             char modelType[256] = {};
-            if (model_.GetValueByPath("DeviceInfo/TypeName", modelType, sizeof modelType, nullptr, 0) &&
+            if (model_.GetValueByPath("DeviceInfo/TypeName", modelType, sizeof modelType, nullptr,
+                                      0) &&
                 typeName == modelType)
                 candidate = product;
         }
@@ -153,7 +157,9 @@ void CKQUtilApp::ReadProductId() {
     using DeviceIdFn = int32_t(__stdcall*)(intptr_t, int32_t*);
     Module lib(::LoadLibraryW(L"PrtInfMgrDLL.dll"));
     if (!lib) return;
-    auto entry = [&](const char* name) { return reinterpret_cast<void*>(::GetProcAddress(lib.get(), name)); };
+    auto entry = [&](const char* name) {
+        return reinterpret_cast<void*>(::GetProcAddress(lib.get(), name));
+    };
     auto init = reinterpret_cast<InitFn>(entry("Initialize"));
     auto fin = reinterpret_cast<FinalFn>(entry("Finalize"));
     auto deviceId = reinterpret_cast<DeviceIdFn>(entry("GetDeviceID"));
@@ -192,7 +198,8 @@ void CKQUtilApp::SetCapabilityFlags() {
             bluetooth = true;
         } else {
             int32_t rc = 0;
-            bluetooth = EngineText(*engine, "PrinterSpec/Interface/UIB", 256, &rc) == "Bluetooth" && rc == 1;
+            bluetooth = EngineText(*engine, "PrinterSpec/Interface/UIB", 256, &rc) == "Bluetooth" &&
+                        rc == 1;
         }
     }
     engines_.ReleaseEngine(kEngineDeviceInfo);

@@ -12,6 +12,8 @@ std::wstring TraceLine(std::wstring_view place) {
     return line;
 }
 
-void Trace(std::wstring_view place) { OutputDebugStringW(TraceLine(place).c_str()); }
+void Trace(std::wstring_view place) {
+    OutputDebugStringW(TraceLine(place).c_str());
+}
 
 } // namespace kq

@@ -12,7 +12,8 @@ template <typename Ch>
 bool CopyBounded(Ch* dst, std::size_t cap, std::basic_string_view<Ch> src) noexcept {
     if (dst == nullptr || cap == 0) return false;
     std::size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
-    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = src[i];
     dst[n] = Ch{};
     return n == src.size();
 }
@@ -23,13 +24,15 @@ bool CopyBounded(Ch (&dst)[N], std::basic_string_view<Ch> src) noexcept {
 }
 
 template <typename Ch, std::size_t N> bool CopyBounded(Ch (&dst)[N], const Ch* src) noexcept {
-    return CopyBounded<Ch>(dst, N, src ? std::basic_string_view<Ch>(src) : std::basic_string_view<Ch>());
+    return CopyBounded<Ch>(dst, N,
+                           src ? std::basic_string_view<Ch>(src) : std::basic_string_view<Ch>());
 }
 
 // Length of a terminated text in a fixed array, never reading past it.
 template <typename Ch> std::size_t BoundedLength(const Ch* s, std::size_t cap) noexcept {
     std::size_t n = 0;
-    while (n < cap && s[n] != Ch{}) ++n;
+    while (n < cap && s[n] != Ch{})
+        ++n;
     return n;
 }
 

@@ -38,7 +38,9 @@ double SocketBlock(SOCKET s, const kq::vprinter::Bytes& ask) {
     auto start = Clock::now();
     for (int i = 0; i < kRounds; ++i) {
         char reply = 0;
-        if (::send(s, reinterpret_cast<const char*>(ask.data()), static_cast<int>(ask.size()), 0) <= 0) return -1;
+        if (::send(s, reinterpret_cast<const char*>(ask.data()), static_cast<int>(ask.size()), 0) <=
+            0)
+            return -1;
         if (::recv(s, &reply, 1, 0) != 1) return -1;
     }
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRounds;
@@ -77,7 +79,8 @@ int main() {
         for (int attempt = 0; attempt < 20 && !s; ++attempt) {
             s.reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
             BOOL on = TRUE;
-            ::setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+            ::setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                         sizeof on);
             if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
                 s.reset();
                 ::Sleep(50);
@@ -90,14 +93,16 @@ int main() {
         viaSocket.push_back(SocketBlock(s.get(), ask));
     }
     manager.Disconnect();
-    if (std::count(viaBinding.begin(), viaBinding.end(), -1.0) || std::count(viaSocket.begin(), viaSocket.end(), -1.0)) {
+    if (std::count(viaBinding.begin(), viaBinding.end(), -1.0) ||
+        std::count(viaSocket.begin(), viaSocket.end(), -1.0)) {
         std::fprintf(stderr, "a round trip failed\n");
         return 1;
     }
     std::sort(viaBinding.begin(), viaBinding.end());
     std::sort(viaSocket.begin(), viaSocket.end());
     double binding = viaBinding[kBlocks / 2], bare = viaSocket[kBlocks / 2];
-    std::printf("comm round trip (median of %d blocks of %d): binding+stand-in %.1f us, bare socket %.1f us, "
+    std::printf("comm round trip (median of %d blocks of %d): binding+stand-in %.1f us, bare "
+                "socket %.1f us, "
                 "ratio %.2f\n",
                 kBlocks, kRounds, binding, bare, binding / bare);
     return 0;

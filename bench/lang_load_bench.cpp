@@ -50,7 +50,8 @@ template <typename Work> double Best(Work work, std::size_t& sum) {
     for (int round = 0; round < kRounds; ++round) {
         LARGE_INTEGER a, b;
         ::QueryPerformanceCounter(&a);
-        for (int i = 0; i < kLoads; ++i) sum += work();
+        for (int i = 0; i < kLoads; ++i)
+            sum += work();
         ::QueryPerformanceCounter(&b);
         best = std::min(best, Seconds(a, b));
     }
@@ -63,7 +64,8 @@ void Compare(const char* what, const std::wstring& folder, const wchar_t* screen
     const double load = Best(
         [&] {
             CLangResMgr m;
-            if (m.SelectLanguage(folder, 0x0409, 0x0409) < 0 || m.LoadScreen(screen) != 0) return 0u;
+            if (m.SelectLanguage(folder, 0x0409, 0x0409) < 0 || m.LoadScreen(screen) != 0)
+                return 0u;
             return static_cast<unsigned>(m.Table(LangTable::Captions).size() +
                                          m.Table(LangTable::ScreenStrings).size() +
                                          m.ComboItems().size());

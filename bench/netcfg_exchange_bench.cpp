@@ -38,7 +38,8 @@ int main() {
     auto t1 = Clock::now();
     int failures = 0;
     for (int i = 0; i < rounds; ++i) {
-        if (Request(s, dev.Address(), kQuery, kObjIpSettings) < 0 || !DecodeIpSettings(State().reply))
+        if (Request(s, dev.Address(), kQuery, kObjIpSettings) < 0 ||
+            !DecodeIpSettings(State().reply))
             ++failures;
     }
     auto t2 = Clock::now();

@@ -71,7 +71,9 @@ Floor RunFloor(double quietSeconds) {
 }
 
 long long g_listingEndUs = 0;
-long long ListingEndUs() { return g_listingEndUs; }
+long long ListingEndUs() {
+    return g_listingEndUs;
+}
 
 } // namespace
 
@@ -105,8 +107,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("printers answering          %d\n", expected);
     std::printf("floor: replies received     %zu (distinct %zu), last after %.3f s\n",
                 floor.datagrams, floor.distinct, floor.lastReply);
-    std::printf("listing: retained           %d (distinct %zu), dropped %d\n", listed,
-                macs.size(), expected - static_cast<int>(macs.size()));
+    std::printf("listing: retained           %d (distinct %zu), dropped %d\n", listed, macs.size(),
+                expected - static_cast<int>(macs.size()));
     std::printf("listing: duration           %.3f s (wait %d s after the last reply)\n", listing,
                 wait);
     std::printf("ratio retained/floor        %.3f\n",

@@ -8,7 +8,8 @@
 
 namespace kq {
 
-CCommStateDlg::CCommStateDlg() : fw::Dialog(IDD_COMM_STATE), now_([] { return ::GetTickCount64(); }) {}
+CCommStateDlg::CCommStateDlg()
+    : fw::Dialog(IDD_COMM_STATE), now_([] { return ::GetTickCount64(); }) {}
 
 void CCommStateDlg::SetAnimationKind(int kind) noexcept {
     animationId_ = kind == 2 ? IDR_AVI_COMM_WORK : IDR_AVI_COMM;

@@ -64,8 +64,9 @@ bool CConnectionManager::GetProductName(std::wstring& out, bool reload) {
     bool ok = false;
     std::optional<int32_t> dle = sources_->DleDc4();
     if (dle && *dle == 0) {
-        ok = sources_->IsSupported(kQueryDeviceInfoGroup) ? sources_->NameFromDeviceInfo(reload, name)
-                                                           : sources_->NameFromCheckCommand(name);
+        ok = sources_->IsSupported(kQueryDeviceInfoGroup)
+                 ? sources_->NameFromDeviceInfo(reload, name)
+                 : sources_->NameFromCheckCommand(name);
     } else {
         ok = sources_->NameFromRealtime(name);
     }

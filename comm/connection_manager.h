@@ -38,16 +38,16 @@ inline constexpr int kOpenAttempts = 10;
 
 class IConnectionManager {
 public:
-    virtual ~IConnectionManager() = default;                                  // 0
-    virtual KQResult TestPort(PortDescriptor* port, bool open) = 0;           // 1
-    virtual KQResult SelectAndOpen(PortDescriptor* port, int32_t mode) = 0;   // 2
-    virtual KQResult Disconnect() = 0;                                        // 3
-    virtual KQResult OpenPort(int32_t mode) = 0;                              // 4
-    virtual KQResult ClosePort() = 0;                                         // 5
-    virtual bool GetProductName(std::wstring& out, bool reload) = 0;          // 6
-    virtual KQC* GetComm() = 0;                                               // 7
-    virtual bool IsInitialized() = 0;                                         // 8
-    virtual bool IsOpen() = 0;                                                // 9
+    virtual ~IConnectionManager() = default;                                // 0
+    virtual KQResult TestPort(PortDescriptor* port, bool open) = 0;         // 1
+    virtual KQResult SelectAndOpen(PortDescriptor* port, int32_t mode) = 0; // 2
+    virtual KQResult Disconnect() = 0;                                      // 3
+    virtual KQResult OpenPort(int32_t mode) = 0;                            // 4
+    virtual KQResult ClosePort() = 0;                                       // 5
+    virtual bool GetProductName(std::wstring& out, bool reload) = 0;        // 6
+    virtual KQC* GetComm() = 0;                                             // 7
+    virtual bool IsInitialized() = 0;                                       // 8
+    virtual bool IsOpen() = 0;                                              // 9
 };
 
 class CConnectionManager : public IConnectionManager {

@@ -22,7 +22,8 @@ KQC::KQC(const wchar_t* libraryName) {
     module_.reset(::LoadLibraryW(libraryName));
     if (!module_) return;
     bool complete = true;
-#define KQ_KQC_RESOLVE(name, params, args) complete = Resolve(module_.get(), #name, entries_.name) && complete;
+#define KQ_KQC_RESOLVE(name, params, args)                                                         \
+    complete = Resolve(module_.get(), #name, entries_.name) && complete;
     KQ_KQCOMM_REQUIRED_EXPORTS(KQ_KQC_RESOLVE)
 #undef KQ_KQC_RESOLVE
     if (!complete) {
@@ -40,15 +41,33 @@ KQResult KQC::Read(void* buffer, uint32_t capacity, uint32_t* read, int32_t time
 KQResult KQC::Write(const void* data, uint32_t count, uint32_t* written, int32_t timeout) {
     return KQC_Write(data, count, written, timeout);
 }
-KQResult KQC::Purge() { return KQC_Purge(); }
-KQResult KQC::SetFlowCtrlForced(int32_t on) { return KQC_SetFlowCtrlForced(on); }
-KQResult KQC::RecoverySending() { return KQC_RecoverySending(); }
-KQResult KQC::Open(int32_t mode) { return KQC_Open(mode); }
-KQResult KQC::Close() { return KQC_Close(); }
-KQResult KQC::GetStatus(uint32_t* status) { return KQC_GetStatus(status); }
-KQResult KQC::Reset() { return KQC_Reset(); }
-KQResult KQC::SetDisableOffOffline() { return KQC_SetDisableOffOffline(); }
-KQResult KQC::SetResponseACK(int32_t value) { return KQC_SetResponseACK(value); }
+KQResult KQC::Purge() {
+    return KQC_Purge();
+}
+KQResult KQC::SetFlowCtrlForced(int32_t on) {
+    return KQC_SetFlowCtrlForced(on);
+}
+KQResult KQC::RecoverySending() {
+    return KQC_RecoverySending();
+}
+KQResult KQC::Open(int32_t mode) {
+    return KQC_Open(mode);
+}
+KQResult KQC::Close() {
+    return KQC_Close();
+}
+KQResult KQC::GetStatus(uint32_t* status) {
+    return KQC_GetStatus(status);
+}
+KQResult KQC::Reset() {
+    return KQC_Reset();
+}
+KQResult KQC::SetDisableOffOffline() {
+    return KQC_SetDisableOffOffline();
+}
+KQResult KQC::SetResponseACK(int32_t value) {
+    return KQC_SetResponseACK(value);
+}
 
 CKQCEx::CKQCEx(const wchar_t* libraryName) : KQC(libraryName) {
     if (!IsLoaded()) return;
@@ -76,9 +95,15 @@ KQResult CKQCEx::Read(void* buffer, uint32_t capacity, uint32_t* read, int32_t t
 KQResult CKQCEx::Write(const void* data, uint32_t count, uint32_t* written, int32_t timeout) {
     return KQC::Write(data, count, written, timeout);
 }
-KQResult CKQCEx::Purge() { return KQC::Purge(); }
-KQResult CKQCEx::SetFlowCtrlForced(int32_t on) { return KQC::SetFlowCtrlForced(on); }
-KQResult CKQCEx::RecoverySending() { return KQC::RecoverySending(); }
+KQResult CKQCEx::Purge() {
+    return KQC::Purge();
+}
+KQResult CKQCEx::SetFlowCtrlForced(int32_t on) {
+    return KQC::SetFlowCtrlForced(on);
+}
+KQResult CKQCEx::RecoverySending() {
+    return KQC::RecoverySending();
+}
 
 KQResult CKQCEx::RegistReciveDataCallBack(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4,
                                           intptr_t a5) {
@@ -105,7 +130,8 @@ bool CKQCEx::GetPrinterDriverName(const wchar_t* printerName, wchar_t* driverNam
         if (::GetPrinterW(printer, 2, info.data(), needed, &needed)) {
             const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
             if (record->pDriverName) {
-                CopyBounded<wchar_t>(driverName, kPortTextLen, std::wstring_view(record->pDriverName));
+                CopyBounded<wchar_t>(driverName, kPortTextLen,
+                                     std::wstring_view(record->pDriverName));
                 ok = true;
             }
         }

@@ -39,24 +39,27 @@ public:
     KQC(const KQC&) = delete;
     KQC& operator=(const KQC&) = delete;
 
-    KQResult Read(void* buffer, uint32_t capacity, uint32_t* read, int32_t timeout) override;      // 1
-    KQResult Write(const void* data, uint32_t count, uint32_t* written, int32_t timeout) override; // 2
-    KQResult Purge() override;                                                                   // 3
-    KQResult SetFlowCtrlForced(int32_t on) override;                                             // 4
-    KQResult RecoverySending() override;                                                         // 5
-    virtual KQResult Open(int32_t mode);                                                         // 6
-    virtual KQResult Close();                                                                    // 7
-    virtual KQResult GetStatus(uint32_t* status);                                                // 8
-    virtual KQResult Reset();                                                                    // 9
-    virtual KQResult SetDisableOffOffline();                                                     // 10
-    virtual KQResult SetResponseACK(int32_t value);                                              // 11
+    KQResult Read(void* buffer, uint32_t capacity, uint32_t* read, int32_t timeout) override; // 1
+    KQResult Write(const void* data, uint32_t count, uint32_t* written,
+                   int32_t timeout) override;        // 2
+    KQResult Purge() override;                       // 3
+    KQResult SetFlowCtrlForced(int32_t on) override; // 4
+    KQResult RecoverySending() override;             // 5
+    virtual KQResult Open(int32_t mode);             // 6
+    virtual KQResult Close();                        // 7
+    virtual KQResult GetStatus(uint32_t* status);    // 8
+    virtual KQResult Reset();                        // 9
+    virtual KQResult SetDisableOffOffline();         // 10
+    virtual KQResult SetResponseACK(int32_t value);  // 11
 
     bool IsLoaded() const noexcept { return module_.valid(); }
     HMODULE ModuleHandle() const noexcept { return module_.get(); }
 
     // Direct calls of every required export, each checking that the library is loaded.
 #define KQ_KQC_DIRECT(name, params, args)                                                          \
-    KQResult name params const { return IsLoaded() ? entries_.name args : kKqcNotLoaded; }
+    KQResult name params const {                                                                   \
+        return IsLoaded() ? entries_.name args : kKqcNotLoaded;                                    \
+    }
     KQ_KQCOMM_REQUIRED_EXPORTS(KQ_KQC_DIRECT)
 #undef KQ_KQC_DIRECT
 

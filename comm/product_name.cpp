@@ -42,11 +42,14 @@ struct NameBuffer {
 std::optional<int32_t> CEngineProductNameSources::DleDc4() {
     int32_t value = 0;
     char option[64] = {};
-    if (!model_ || !model_->GetIntByCode(model_code::kDleDc4, &value, option, sizeof option)) return std::nullopt;
+    if (!model_ || !model_->GetIntByCode(model_code::kDleDc4, &value, option, sizeof option))
+        return std::nullopt;
     return value;
 }
 
-bool CEngineProductNameSources::IsSupported(uint32_t code) { return model_ && model_->IsSupported(code); }
+bool CEngineProductNameSources::IsSupported(uint32_t code) {
+    return model_ && model_->IsSupported(code);
+}
 
 bool CEngineProductNameSources::NameFromDeviceInfo(bool reload, std::string& utf8) {
     HeldEngine<IDeviceInfoManager> engine(engines_, kEngineDeviceInfo);
@@ -66,7 +69,8 @@ bool CEngineProductNameSources::NameFromCheckCommand(std::string& utf8) {
     if (!engine || !model_) return false;
     int32_t number = 0;
     char option[64] = {};
-    if (!model_->GetIntByCode(model_code::kCheckCommand, &number, option, sizeof option)) return false;
+    if (!model_->GetIntByCode(model_code::kCheckCommand, &number, option, sizeof option))
+        return false;
     const bool sp = std::strcmp(option, "98") == 0;
     if ((sp ? engine->IsSupportSP(number) : engine->IsSupport(number)) != 1) return false;
     utf8 = WideToUtf8(modelName_);
@@ -77,7 +81,8 @@ bool CEngineProductNameSources::NameFromRealtime(std::string& utf8) {
     HeldEngine<IRealTimeCmdManager> engine(engines_, kEngineRealTimeCmd);
     if (!engine) return false;
     NameBuffer name;
-    if (engine->Op6(kRealTimeProductName, reinterpret_cast<EngineArg>(name.text), kNameBufferSize) != 1)
+    if (engine->Op6(kRealTimeProductName, reinterpret_cast<EngineArg>(name.text),
+                    kNameBufferSize) != 1)
         return false;
     utf8 = name.text;
     return true;

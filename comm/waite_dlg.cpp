@@ -44,10 +44,16 @@ DWORD WINAPI WaitForTool(void* param) {
 
 CWaiteDlg::CWaiteDlg() : fw::Dialog(IDD_WAITE) {}
 
-CWaiteDlg::~CWaiteDlg() { ReleaseWorker(); }
+CWaiteDlg::~CWaiteDlg() {
+    ReleaseWorker();
+}
 
-bool CWaiteDlg::ToolStarted() const noexcept { return shared_ && shared_->started; }
-DWORD CWaiteDlg::LaunchError() const noexcept { return shared_ ? shared_->error.load() : 0; }
+bool CWaiteDlg::ToolStarted() const noexcept {
+    return shared_ && shared_->started;
+}
+DWORD CWaiteDlg::LaunchError() const noexcept {
+    return shared_ ? shared_->error.load() : 0;
+}
 
 bool CWaiteDlg::OnInitDialog() {
     SetText(title_.c_str());

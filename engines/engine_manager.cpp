@@ -27,29 +27,42 @@ template <typename M, typename I> std::pair<std::unique_ptr<CManagerBase>, void*
 
 std::pair<std::unique_ptr<CManagerBase>, void*> CreateManager(int32_t type) {
     switch (type) {
-    case kEngineDeviceInfo: return Make<CDeviceInfoManager, IDeviceInfoManager>();
-    case kEngineDM: return Make<CDMManager, IDMManager>();
-    case kEngineCustomizeValue: return Make<CCustomizeValueManager, ICustomizeValueManager>();
-    case kEngineMemorySwitch: return Make<CMemorySwitchManager, IMemorySwitchManager>();
-    case kEngineCutPaperCtrl: return Make<CCutPaperCtrlManager, ICutPaperCtrlManager>();
-    case kEngineRealTimeCmd: return Make<CRealTimeCmdManager, IRealTimeCmdManager>();
-    case kEnginePrinterStatus: return Make<CPrinterStatusManager, IPrinterStatusManager>();
-    case kEngineReceiptEnhance: return Make<CReceiptEnhanceManager, IReceiptEnhanceManager>();
-    case kEnginePrinterTest: return Make<CPrinterTestManager, IPrinterTestManager>();
+    case kEngineDeviceInfo:
+        return Make<CDeviceInfoManager, IDeviceInfoManager>();
+    case kEngineDM:
+        return Make<CDMManager, IDMManager>();
+    case kEngineCustomizeValue:
+        return Make<CCustomizeValueManager, ICustomizeValueManager>();
+    case kEngineMemorySwitch:
+        return Make<CMemorySwitchManager, IMemorySwitchManager>();
+    case kEngineCutPaperCtrl:
+        return Make<CCutPaperCtrlManager, ICutPaperCtrlManager>();
+    case kEngineRealTimeCmd:
+        return Make<CRealTimeCmdManager, IRealTimeCmdManager>();
+    case kEnginePrinterStatus:
+        return Make<CPrinterStatusManager, IPrinterStatusManager>();
+    case kEngineReceiptEnhance:
+        return Make<CReceiptEnhanceManager, IReceiptEnhanceManager>();
+    case kEnginePrinterTest:
+        return Make<CPrinterTestManager, IPrinterTestManager>();
     case kEnginePeripheralEquipment:
         return Make<CPeripheralEquipmentManager, IPeripheralEquipmentManager>();
-    default: return {nullptr, nullptr};
+    default:
+        return {nullptr, nullptr};
     }
 }
 
 } // namespace
 
-CEngineManager::CEngineManager() { ::InitializeCriticalSection(&lock_); }
+CEngineManager::CEngineManager() {
+    ::InitializeCriticalSection(&lock_);
+}
 
 CEngineManager::~CEngineManager() {
     {
         Lock lock(&lock_);
-        for (auto& [type, entry] : engines_) entry.manager->UnloadEngine();
+        for (auto& [type, entry] : engines_)
+            entry.manager->UnloadEngine();
         engines_.clear();
     }
     ::DeleteCriticalSection(&lock_);

@@ -8,7 +8,9 @@ namespace kq {
 
 namespace {
 
-int32_t Len(const char* s) { return s ? static_cast<int32_t>(std::strlen(s)) : 0; }
+int32_t Len(const char* s) {
+    return s ? static_cast<int32_t>(std::strlen(s)) : 0;
+}
 
 } // namespace
 
@@ -60,8 +62,12 @@ void CDeviceInfoManager::ClearEntries() {
     blockInfo_ = nullptr;
 }
 
-int32_t CDeviceInfoManager::GetJOSNParser(A a, A b) { KQ_FORWARD(getParser_, kEngineNotLoaded, a, b); }
-int32_t CDeviceInfoManager::Load() { KQ_FORWARD(load_, kEngineNotLoaded, loadMode_); }
+int32_t CDeviceInfoManager::GetJOSNParser(A a, A b) {
+    KQ_FORWARD(getParser_, kEngineNotLoaded, a, b);
+}
+int32_t CDeviceInfoManager::Load() {
+    KQ_FORWARD(load_, kEngineNotLoaded, loadMode_);
+}
 
 void CDeviceInfoManager::Unload() {
     if (instance_ != 0 && unload_ != nullptr) unload_(instance_);
@@ -74,9 +80,15 @@ bool CDeviceInfoManager::IsLoad() {
 int32_t CDeviceInfoManager::GetCommand(A a, A b, A c, A d, A e, A f) {
     KQ_FORWARD(getCommand_, 0, a, b, c, d, e, f);
 }
-int32_t CDeviceInfoManager::ModeIn() { KQ_FORWARD(modeIn_, 0); }
-int32_t CDeviceInfoManager::ModeOut() { KQ_FORWARD(modeOut_, 0); }
-int32_t CDeviceInfoManager::SetDeviceInfo(A a) { KQ_FORWARD(setDeviceInfo_, 0, a); }
+int32_t CDeviceInfoManager::ModeIn() {
+    KQ_FORWARD(modeIn_, 0);
+}
+int32_t CDeviceInfoManager::ModeOut() {
+    KQ_FORWARD(modeOut_, 0);
+}
+int32_t CDeviceInfoManager::SetDeviceInfo(A a) {
+    KQ_FORWARD(setDeviceInfo_, 0, a);
+}
 
 int32_t CDeviceInfoManager::GetValueLength(const char* path, int32_t* length) {
     KQ_FORWARD(getValueLength_, kEngineNotLoaded, path, Len(path), length);
@@ -116,7 +128,9 @@ int32_t CDeviceInfoManager::DeleteBlockData(const char* name, const char* data) 
     KQ_FORWARD(deleteBlock_, kEngineNotLoaded, name, Len(name), data, Len(data));
 }
 
-int32_t CDeviceInfoManager::GetBlockDataInfo(A a) { KQ_FORWARD(blockInfo_, kEngineNotLoaded, a); }
+int32_t CDeviceInfoManager::GetBlockDataInfo(A a) {
+    KQ_FORWARD(blockInfo_, kEngineNotLoaded, a);
+}
 
 int32_t CDeviceInfoManager::SetValue(const char* path, const char* value, A a) {
     KQ_FORWARD(setValue_, kEngineNotLoaded, path, Len(path), value, Len(value), a);
@@ -150,15 +164,27 @@ void CDMManager::ClearEntries() {
     getCommand_ = nullptr;
 }
 
-int32_t CDMManager::InitializeDM() { KQ_FORWARD(initializeDM_, kEngineNotLoaded); }
-int32_t CDMManager::GetStatus(A a) { KQ_FORWARD(getStatus_, kEngineNotLoaded, a); }
-int32_t CDMManager::ModeIn() { KQ_FORWARD(modeIn_, kEngineNotLoaded); }
-int32_t CDMManager::ModeOut() { KQ_FORWARD(modeOut_, kEngineNotLoaded); }
-int32_t CDMManager::SetMemorySwitch(A a, A b) { KQ_FORWARD(setMemorySwitch_, kEngineNotLoaded, a, b); }
+int32_t CDMManager::InitializeDM() {
+    KQ_FORWARD(initializeDM_, kEngineNotLoaded);
+}
+int32_t CDMManager::GetStatus(A a) {
+    KQ_FORWARD(getStatus_, kEngineNotLoaded, a);
+}
+int32_t CDMManager::ModeIn() {
+    KQ_FORWARD(modeIn_, kEngineNotLoaded);
+}
+int32_t CDMManager::ModeOut() {
+    KQ_FORWARD(modeOut_, kEngineNotLoaded);
+}
+int32_t CDMManager::SetMemorySwitch(A a, A b) {
+    KQ_FORWARD(setMemorySwitch_, kEngineNotLoaded, a, b);
+}
 int32_t CDMManager::GetCommand(A a, A b, A c, A d, A e) {
     KQ_FORWARD(getCommand_, kEngineNotLoaded, a, b, c, d, e);
 }
-int32_t CDMManager::RunTest(A a, A b, A c) { KQ_FORWARD(runTest_, kEngineNotLoaded, a, b, c); }
+int32_t CDMManager::RunTest(A a, A b, A c) {
+    KQ_FORWARD(runTest_, kEngineNotLoaded, a, b, c);
+}
 
 // --- customize values (type 3) ---
 
@@ -187,14 +213,30 @@ void CCustomizeValueManager::ClearEntries() {
     getCommand_ = nullptr;
 }
 
-int32_t CCustomizeValueManager::ModeIn() { KQ_FORWARD(modeIn_, kEngineNotLoaded); }
-int32_t CCustomizeValueManager::ModeOut() { KQ_FORWARD(modeOut_, kEngineNotLoaded); }
-int32_t CCustomizeValueManager::Set(A a, A b) { KQ_FORWARD(set_, kEngineNotLoaded, a, b); }
-int32_t CCustomizeValueManager::SetSP(A a, A b) { KQ_FORWARD(setSP_, kEngineNotLoaded, a, b); }
-int32_t CCustomizeValueManager::Get(A a, A b) { KQ_FORWARD(get_, kEngineNotLoaded, a, b); }
-int32_t CCustomizeValueManager::GetSP(A a, A b) { KQ_FORWARD(getSP_, kEngineNotLoaded, a, b); }
-int32_t CCustomizeValueManager::IsSupport(A a) { KQ_FORWARD(isSupport_, kEngineNotLoaded, a); }
-int32_t CCustomizeValueManager::IsSupportSP(A a) { KQ_FORWARD(isSupportSP_, kEngineNotLoaded, a); }
+int32_t CCustomizeValueManager::ModeIn() {
+    KQ_FORWARD(modeIn_, kEngineNotLoaded);
+}
+int32_t CCustomizeValueManager::ModeOut() {
+    KQ_FORWARD(modeOut_, kEngineNotLoaded);
+}
+int32_t CCustomizeValueManager::Set(A a, A b) {
+    KQ_FORWARD(set_, kEngineNotLoaded, a, b);
+}
+int32_t CCustomizeValueManager::SetSP(A a, A b) {
+    KQ_FORWARD(setSP_, kEngineNotLoaded, a, b);
+}
+int32_t CCustomizeValueManager::Get(A a, A b) {
+    KQ_FORWARD(get_, kEngineNotLoaded, a, b);
+}
+int32_t CCustomizeValueManager::GetSP(A a, A b) {
+    KQ_FORWARD(getSP_, kEngineNotLoaded, a, b);
+}
+int32_t CCustomizeValueManager::IsSupport(A a) {
+    KQ_FORWARD(isSupport_, kEngineNotLoaded, a);
+}
+int32_t CCustomizeValueManager::IsSupportSP(A a) {
+    KQ_FORWARD(isSupportSP_, kEngineNotLoaded, a);
+}
 int32_t CCustomizeValueManager::GetCommand(A a, A b, A c, A d, A e) {
     KQ_FORWARD(getCommand_, kEngineNotLoaded, a, b, c, d, e);
 }
@@ -220,10 +262,18 @@ void CMemorySwitchManager::ClearEntries() {
     getCommand_ = nullptr;
 }
 
-int32_t CMemorySwitchManager::ModeIn() { KQ_FORWARD(modeIn_, kEngineNotLoaded); }
-int32_t CMemorySwitchManager::ModeOut() { KQ_FORWARD(modeOut_, kEngineNotLoaded); }
-int32_t CMemorySwitchManager::Set(A a, A b) { KQ_FORWARD(set_, kEngineNotLoaded, a, b); }
-int32_t CMemorySwitchManager::Get(A a, A b) { KQ_FORWARD(get_, kEngineNotLoaded, a, b); }
+int32_t CMemorySwitchManager::ModeIn() {
+    KQ_FORWARD(modeIn_, kEngineNotLoaded);
+}
+int32_t CMemorySwitchManager::ModeOut() {
+    KQ_FORWARD(modeOut_, kEngineNotLoaded);
+}
+int32_t CMemorySwitchManager::Set(A a, A b) {
+    KQ_FORWARD(set_, kEngineNotLoaded, a, b);
+}
+int32_t CMemorySwitchManager::Get(A a, A b) {
+    KQ_FORWARD(get_, kEngineNotLoaded, a, b);
+}
 int32_t CMemorySwitchManager::GetCommand(A a, A b, A c, A d, A e) {
     KQ_FORWARD(getCommand_, kEngineNotLoaded, a, b, c, d, e);
 }

@@ -9,7 +9,9 @@ namespace kq {
 class CDeviceInfoManager : public IDeviceInfoManager, public CManagerBase {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    int32_t RegisterCallback(A cb, A ctx) override { return CManagerBase::RegisterCallback(cb, ctx); }
+    int32_t RegisterCallback(A cb, A ctx) override {
+        return CManagerBase::RegisterCallback(cb, ctx);
+    }
     int32_t UnregisterCallback() override { return CManagerBase::UnregisterCallback(); }
 
     int32_t GetJOSNParser(A a, A b) override;
@@ -55,7 +57,9 @@ private:
 class CDMManager : public IDMManager, public CManagerBase {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    int32_t RegisterCallback(A cb, A ctx) override { return CManagerBase::RegisterCallback(cb, ctx); }
+    int32_t RegisterCallback(A cb, A ctx) override {
+        return CManagerBase::RegisterCallback(cb, ctx);
+    }
     int32_t UnregisterCallback() override { return CManagerBase::UnregisterCallback(); }
 
     int32_t InitializeDM() override;
@@ -82,7 +86,9 @@ private:
 class CCustomizeValueManager : public ICustomizeValueManager, public CManagerBase {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    int32_t RegisterCallback(A cb, A ctx) override { return CManagerBase::RegisterCallback(cb, ctx); }
+    int32_t RegisterCallback(A cb, A ctx) override {
+        return CManagerBase::RegisterCallback(cb, ctx);
+    }
     int32_t UnregisterCallback() override { return CManagerBase::UnregisterCallback(); }
 
     int32_t ModeIn() override;
@@ -113,7 +119,9 @@ private:
 class CMemorySwitchManager : public IMemorySwitchManager, public CManagerBase {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    int32_t RegisterCallback(A cb, A ctx) override { return CManagerBase::RegisterCallback(cb, ctx); }
+    int32_t RegisterCallback(A cb, A ctx) override {
+        return CManagerBase::RegisterCallback(cb, ctx);
+    }
     int32_t UnregisterCallback() override { return CManagerBase::UnregisterCallback(); }
 
     int32_t ModeIn() override;

@@ -14,10 +14,15 @@ protected:
 };
 
 #define KQ_CALLBACK_SLOTS                                                                          \
-    int32_t RegisterCallback(A cb, A ctx) override { return CManagerBase::RegisterCallback(cb, ctx); } \
-    int32_t UnregisterCallback() override { return CManagerBase::UnregisterCallback(); }
+    int32_t RegisterCallback(A cb, A ctx) override {                                               \
+        return CManagerBase::RegisterCallback(cb, ctx);                                            \
+    }                                                                                              \
+    int32_t UnregisterCallback() override {                                                        \
+        return CManagerBase::UnregisterCallback();                                                 \
+    }
 
-class CCutPaperCtrlManager : public ICutPaperCtrlManager, public CObjectManager<ICutPaperCtrlEngine> {
+class CCutPaperCtrlManager : public ICutPaperCtrlManager,
+                             public CObjectManager<ICutPaperCtrlEngine> {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
     KQ_CALLBACK_SLOTS

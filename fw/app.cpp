@@ -46,7 +46,9 @@ App::~App() {
     if (gApp == this) gApp = nullptr;
 }
 
-App* App::Current() noexcept { return gApp; }
+App* App::Current() noexcept {
+    return gApp;
+}
 
 int App::Main() {
     int code = 0;

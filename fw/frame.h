@@ -21,8 +21,8 @@ public:
 class FrameWnd : public Window {
 public:
     // Creates the frame; PreCreateWindow may change style and size first.
-    bool Create(const wchar_t* title, DWORD style = WS_OVERLAPPEDWINDOW,
-                const RECT* rect = nullptr, HWND parent = nullptr);
+    bool Create(const wchar_t* title, DWORD style = WS_OVERLAPPEDWINDOW, const RECT* rect = nullptr,
+                HWND parent = nullptr);
     // Sizes the pane kFirstPane to the client area.
     virtual void RecalcLayout();
 

@@ -55,8 +55,12 @@ using Icon = kq::UniqueHandle<traits::Icon>;
 using ImageList = kq::UniqueHandle<traits::ImageList>;
 
 // GetDC (client area) or GetWindowDC (whole window), released on scope exit.
-inline WindowDC ClientDC(HWND hwnd) { return WindowDC({hwnd, ::GetDC(hwnd)}); }
-inline WindowDC WholeWindowDC(HWND hwnd) { return WindowDC({hwnd, ::GetWindowDC(hwnd)}); }
+inline WindowDC ClientDC(HWND hwnd) {
+    return WindowDC({hwnd, ::GetDC(hwnd)});
+}
+inline WindowDC WholeWindowDC(HWND hwnd) {
+    return WindowDC({hwnd, ::GetWindowDC(hwnd)});
+}
 
 // Selects an object into a DC and puts the previous one back on scope exit,
 // so that the object can be deleted afterwards.

@@ -51,15 +51,30 @@ void ScrollView::OnScroll(int bar, UINT code) {
     LONG cur = bar == SB_HORZ ? pos_.x : pos_.y;
     LONG next = cur;
     switch (code) {
-    case SB_LINEUP: next = cur - step; break;
-    case SB_LINEDOWN: next = cur + step; break;
-    case SB_PAGEUP: next = cur - static_cast<LONG>(si.nPage); break;
-    case SB_PAGEDOWN: next = cur + static_cast<LONG>(si.nPage); break;
+    case SB_LINEUP:
+        next = cur - step;
+        break;
+    case SB_LINEDOWN:
+        next = cur + step;
+        break;
+    case SB_PAGEUP:
+        next = cur - static_cast<LONG>(si.nPage);
+        break;
+    case SB_PAGEDOWN:
+        next = cur + static_cast<LONG>(si.nPage);
+        break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: next = si.nTrackPos; break;
-    case SB_TOP: next = 0; break;
-    case SB_BOTTOM: next = si.nMax; break;
-    default: return;
+    case SB_THUMBPOSITION:
+        next = si.nTrackPos;
+        break;
+    case SB_TOP:
+        next = 0;
+        break;
+    case SB_BOTTOM:
+        next = si.nMax;
+        break;
+    default:
+        return;
     }
     POINT pt = pos_;
     (bar == SB_HORZ ? pt.x : pt.y) = next;

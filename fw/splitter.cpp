@@ -56,8 +56,10 @@ RECT SplitterWnd::PaneRect(int row, int col) const {
     auto h = Extents(rowSize_, rowMin_, rc.bottom);
     auto w = Extents(colSize_, colMin_, rc.right);
     if (row < 0 || col < 0 || row >= Rows() || col >= Cols()) return out;
-    for (int r = 0; r < row; ++r) out.top += h[static_cast<size_t>(r)];
-    for (int c = 0; c < col; ++c) out.left += w[static_cast<size_t>(c)];
+    for (int r = 0; r < row; ++r)
+        out.top += h[static_cast<size_t>(r)];
+    for (int c = 0; c < col; ++c)
+        out.left += w[static_cast<size_t>(c)];
     out.bottom = out.top + h[static_cast<size_t>(row)];
     out.right = out.left + w[static_cast<size_t>(col)];
     return out;

@@ -48,7 +48,9 @@ struct WindowAccess {
 HINSTANCE ResourceInstance() noexcept {
     return gResourceInstance ? gResourceInstance : ::GetModuleHandleW(nullptr);
 }
-void SetResourceInstance(HINSTANCE instance) noexcept { gResourceInstance = instance; }
+void SetResourceInstance(HINSTANCE instance) noexcept {
+    gResourceInstance = instance;
+}
 
 void TraceFault(const wchar_t* where, const char* what) noexcept {
     try {
@@ -133,11 +135,17 @@ void Window::Forget() noexcept {
     subclassed_ = false;
 }
 
-bool Window::DestroyWindow() { return hwnd_ && ::DestroyWindow(hwnd_); }
+bool Window::DestroyWindow() {
+    return hwnd_ && ::DestroyWindow(hwnd_);
+}
 
-LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg, wp, lp); }
+LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    return Default(msg, wp, lp);
+}
 
-bool Window::PreTranslateMessage(MSG*) { return false; }
+bool Window::PreTranslateMessage(MSG*) {
+    return false;
+}
 
 bool Window::ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     HWND child = nullptr;
@@ -203,7 +211,9 @@ std::wstring Window::GetText(HWND hwnd) {
     return text;
 }
 
-std::wstring Window::GetText() const { return GetText(hwnd_); }
+std::wstring Window::GetText() const {
+    return GetText(hwnd_);
+}
 
 void Window::CenterWindow(HWND alternateOwner) const {
     if (!hwnd_) return;

@@ -36,8 +36,8 @@ public:
     static Window* FromHandle(HWND hwnd) noexcept;
 
     // Creates a window of a class registered by RegisterClass below; lpParam carries `this`.
-    bool CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
-                  int x, int y, int cx, int cy, HWND parent, HMENU menuOrId);
+    bool CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, int x,
+                  int y, int cx, int cy, HWND parent, HMENU menuOrId);
 
     // Attaches to an existing window (a dialog's control) by subclassing it.
     bool SubclassWindow(HWND hwnd);
@@ -86,7 +86,7 @@ private:
 
     HWND hwnd_ = nullptr;
     bool subclassed_ = false;
-    int depth_ = 0;           // handlers of this object currently on the stack
+    int depth_ = 0;            // handlers of this object currently on the stack
     bool ncDestroyed_ = false; // PostNcDestroy is due once depth_ reaches 0
 };
 

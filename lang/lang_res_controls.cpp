@@ -12,9 +12,12 @@ constexpr int kColumnTextMax = 260;
 
 int ColumnFormat(int alignment) {
     switch (alignment) {
-    case 1: return LVCFMT_CENTER;
-    case 2: return LVCFMT_RIGHT;
-    default: return LVCFMT_LEFT;
+    case 1:
+        return LVCFMT_CENTER;
+    case 2:
+        return LVCFMT_RIGHT;
+    default:
+        return LVCFMT_LEFT;
     }
 }
 } // namespace
@@ -31,7 +34,8 @@ void CLangResMgr::FillComboBoxes(HWND dialog) const {
     for (const auto& [id, entry] : comboItems_) { // ascending id, then file order
         HWND combo = GetDlgItem(dialog, id);
         if (!combo || !entry.IsTargetControl(dialog)) continue;
-        LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
+        LRESULT index =
+            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
         if (index == CB_ERR || index == CB_ERRSPACE) continue;
         SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index),
                      static_cast<LPARAM>(entry.itemValue));

@@ -132,11 +132,11 @@ void CLangResMgr::FillSection(Section kind, const std::wstring& lines) {
                                                  kq::lang::ParseNumber(parts[1])));
             break;
         case Section::LstCtrl:
-            listColumns_.emplace(
-                line->id, CListCtrlResInfo(std::move(line->key), line->id, std::move(text),
-                                           kq::lang::ParseNumber(parts[1]),
-                                           kq::lang::ParseNumber(parts[2]),
-                                           kq::lang::ParseNumber(parts[3])));
+            listColumns_.emplace(line->id,
+                                 CListCtrlResInfo(std::move(line->key), line->id, std::move(text),
+                                                  kq::lang::ParseNumber(parts[1]),
+                                                  kq::lang::ParseNumber(parts[2]),
+                                                  kq::lang::ParseNumber(parts[3])));
             break;
         default: {
             EntryMap& table = kind == Section::CommonStr   ? commonStrings_
@@ -159,11 +159,16 @@ const CLangResMgr::EntryMap& CLangResMgr::Table(LangTable table) const {
 
 CLangResMgr::EntryMap& CLangResMgr::TableOf(LangTable table) {
     switch (table) {
-    case LangTable::CommonStrings: return commonStrings_;
-    case LangTable::CommonMessages: return commonMessages_;
-    case LangTable::Captions: return captions_;
-    case LangTable::ScreenStrings: return screenStrings_;
-    case LangTable::ScreenMessages: break;
+    case LangTable::CommonStrings:
+        return commonStrings_;
+    case LangTable::CommonMessages:
+        return commonMessages_;
+    case LangTable::Captions:
+        return captions_;
+    case LangTable::ScreenStrings:
+        return screenStrings_;
+    case LangTable::ScreenMessages:
+        break;
     }
     return screenMessages_;
 }

@@ -18,7 +18,8 @@ bool CSelectLangDlg::OnInitDialog() {
     ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        if (static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == data_->langId) {
+        if (static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) ==
+            data_->langId) {
             ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
             break;
         }
@@ -33,7 +34,8 @@ void CSelectLangDlg::OnOK() {
         EndDialog(IDCANCEL);
         return;
     }
-    const int id = static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+    const int id =
+        static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
     data_->langId = id;
     std::swprintf(data_->langName, kq::kAppTextLen, L"%04X", static_cast<unsigned>(id));
     lang_.SelectLanguage(data_->langFolder, id, CLangResMgr::kEnglishUs);

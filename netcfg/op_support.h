@@ -30,6 +30,8 @@ int BeginSession(SOCKET s, std::uint32_t address, const Mac* mac, const char* pa
 void SettleWait(bool progress);
 
 // A result code other than 0 where 0 is required.
-inline bool ResultOk() { return State().lastResult == kResultOk; }
+inline bool ResultOk() {
+    return State().lastResult == kResultOk;
+}
 
 } // namespace kq::netcfg::ops

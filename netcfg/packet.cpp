@@ -13,7 +13,9 @@ bool HasData(ByteView p, std::size_t d, std::size_t n) {
     return p.size() >= kHeaderSize + d + n;
 }
 
-const std::uint8_t* Data(ByteView p) { return p.data() + kHeaderSize; }
+const std::uint8_t* Data(ByteView p) {
+    return p.data() + kHeaderSize;
+}
 
 std::uint32_t GetRaw32(const std::uint8_t* p) {
     std::uint32_t v;
@@ -27,12 +29,16 @@ void PutRaw32(Bytes& out, std::uint32_t v) {
     out.insert(out.end(), b, b + 4);
 }
 
-void PutBytes(Bytes& out, const std::uint8_t* p, std::size_t n) { out.insert(out.end(), p, p + n); }
+void PutBytes(Bytes& out, const std::uint8_t* p, std::size_t n) {
+    out.insert(out.end(), p, p + n);
+}
 
 // Copies a zero-padded field into a terminated array, stopping at the first zero.
-template <std::size_t N> void CopyField(std::array<char, N>& dst, const std::uint8_t* src, std::size_t n) {
+template <std::size_t N>
+void CopyField(std::array<char, N>& dst, const std::uint8_t* src, std::size_t n) {
     std::size_t len = 0;
-    while (len < n && len < N - 1 && src[len] != 0) ++len;
+    while (len < n && len < N - 1 && src[len] != 0)
+        ++len;
     std::memcpy(dst.data(), src, len);
     dst[len] = 0;
 }
@@ -61,7 +67,8 @@ void PutBe16(std::uint8_t* p, std::uint16_t v) {
     p[1] = static_cast<std::uint8_t>(v);
 }
 void PutBe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
 std::optional<Header> DecodeHeader(ByteView packet) {
@@ -92,7 +99,11 @@ Bytes BuildReply(const Header& request, std::uint16_t result, ByteView data) {
 
 char ReplyLetter(char requestLetter) {
     switch (requestLetter) {
-    case 'C': case 'I': case 'P': case 'Q': case 'S':
+    case 'C':
+    case 'I':
+    case 'P':
+    case 'Q':
+    case 'S':
         return static_cast<char>(requestLetter - 'A' + 'a');
     default:
         return 0;
@@ -298,7 +309,8 @@ std::optional<DnsNames> DecodeDnsNames(ByteView packet) {
 Bytes EncodeDnsServers(const DnsServers& s) {
     std::uint8_t count = std::min<std::uint8_t>(s.count, kDnsMaxServers);
     Bytes d{s.flag3, s.flag4, count};
-    for (std::size_t i = 0; i < count; ++i) PutRaw32(d, s.servers[i]);
+    for (std::size_t i = 0; i < count; ++i)
+        PutRaw32(d, s.servers[i]);
     return d;
 }
 
@@ -311,7 +323,8 @@ DnsStatus DecodeDnsServers(ByteView packet, DnsServers& out) {
     out.flag4 = d[1];
     out.count = d[2];
     out.servers = {};
-    for (std::size_t i = 0; i < out.count; ++i) out.servers[i] = GetRaw32(d + 3 + 4 * i);
+    for (std::size_t i = 0; i < out.count; ++i)
+        out.servers[i] = GetRaw32(d + 3 + 4 * i);
     return DnsStatus::Ok;
 }
 
@@ -484,15 +497,15 @@ std::optional<std::array<std::uint8_t, kInfo03Size>> DecodeInfo03(ByteView packe
 Bytes BuildSnmpSet(std::uint8_t value) {
     const std::uint8_t e1 = static_cast<std::uint8_t>(0x80 | (kSnmpEnterprise >> 7));
     const std::uint8_t e2 = static_cast<std::uint8_t>(kSnmpEnterprise & 0x7F);
-    Bytes m{0x30, 0x2e,                                    // message
-            0x02, 0x01, 0x00,                              // version 1
-            0x04, 0x05, 'v', 'o', 'r', 'p', 'l',           // community
-            0xa3, 0x22,                                    // SetRequest
-            0x02, 0x03, 0x00, 0x11, 0x22,                  // request id
-            0x02, 0x01, 0x00, 0x02, 0x01, 0x00,            // error status, index
-            0x30, 0x15, 0x30, 0x13,                        // bindings, one binding
+    Bytes m{0x30, 0x2e,                                       // message
+            0x02, 0x01, 0x00,                                 // version 1
+            0x04, 0x05, 'v',  'o',  'r',  'p',  'l',          // community
+            0xa3, 0x22,                                       // SetRequest
+            0x02, 0x03, 0x00, 0x11, 0x22,                     // request id
+            0x02, 0x01, 0x00, 0x02, 0x01, 0x00,               // error status, index
+            0x30, 0x15, 0x30, 0x13,                           // bindings, one binding
             0x06, 0x0e, 0x2b, 0x06, 0x01, 0x04, 0x01, e1, e2, // 1.3.6.1.4.1.E
-            0x01, 0x01, 0x03, 0x01, 0x01, 0x23, 0x00,      // .1.1.3.1.1.35.0
+            0x01, 0x01, 0x03, 0x01, 0x01, 0x23, 0x00,         // .1.1.3.1.1.35.0
             0x02, 0x01, value};
     return m;
 }

@@ -63,9 +63,9 @@ inline constexpr std::uint32_t kObjSerial = 0x03000003;
 inline constexpr std::uint32_t kObjAsb = 0x03000010;
 inline constexpr std::uint32_t kObjBufferSize = 0x03000014;
 inline constexpr std::uint32_t kObjConnectionIp = 0x03000017;
-inline constexpr std::uint32_t kObjReset = 0x03000012;       // control, data 0x01
-inline constexpr std::uint32_t kObjClearBuffer = 0x03000013; // control
-inline constexpr std::uint32_t kObjForceSend = 0x03000015;   // control, data one byte
+inline constexpr std::uint32_t kObjReset = 0x03000012;        // control, data 0x01
+inline constexpr std::uint32_t kObjClearBuffer = 0x03000013;  // control
+inline constexpr std::uint32_t kObjForceSend = 0x03000015;    // control, data one byte
 inline constexpr std::uint32_t kObjClearTimeout = 0x03000016; // control
 
 // Sub-commands of the sequence packets (S 00 00 01 00), three bytes as one number.
@@ -94,7 +94,7 @@ inline constexpr std::size_t kMinInfo02Reply = 20;
 inline constexpr std::size_t kMinInfo03Reply = 184;
 inline constexpr std::size_t kMinBufferSizeReply = 22;
 
-inline constexpr std::size_t kTextSize = 256;         // location and administrator
+inline constexpr std::size_t kTextSize = 256; // location and administrator
 inline constexpr std::size_t kDnsName1Size = 63;
 inline constexpr std::size_t kDnsName2Size = 252;
 inline constexpr std::size_t kDnsMaxServers = 8;
@@ -216,7 +216,7 @@ struct IpSettings {
     std::uint32_t mask = 0;
     std::uint32_t gateway = 0;
 };
-Bytes EncodeIpSettings(const IpSettings& s); // 21 data bytes, data offset 0 is 0x01
+Bytes EncodeIpSettings(const IpSettings& s);                 // 21 data bytes, data offset 0 is 0x01
 std::optional<IpSettings> DecodeIpSettings(ByteView packet); // needs 35 bytes
 
 // ---- Texts (00 00 00 03 location, 00 00 00 04 administrator) ----------------------------------
@@ -232,7 +232,7 @@ struct DnsNames {
     std::array<char, kDnsName1Size + 1> name1{}; // terminated
     std::array<char, kDnsName2Size + 1> name2{};
 };
-Bytes EncodeDnsNames(const DnsNames& d); // 317 data bytes
+Bytes EncodeDnsNames(const DnsNames& d);                 // 317 data bytes
 std::optional<DnsNames> DecodeDnsNames(ByteView packet); // needs 331 bytes
 
 struct DnsServers {
@@ -251,7 +251,7 @@ struct WlanChannel {
     std::uint8_t channel = 0;
     std::array<std::uint8_t, 32> ssid{};
 };
-Bytes EncodeWlanChannel(const WlanChannel& w);              // 66 data bytes
+Bytes EncodeWlanChannel(const WlanChannel& w);                 // 66 data bytes
 std::optional<WlanChannel> DecodeWlanChannel(ByteView packet); // needs 80 bytes
 
 struct WlanMode {
@@ -277,7 +277,7 @@ struct WlanStatus {
     Mac station{};
     std::array<std::uint8_t, 32> ssid{};
 };
-Bytes EncodeWlanStatus(const WlanStatus& w); // 50 data bytes
+Bytes EncodeWlanStatus(const WlanStatus& w);                 // 50 data bytes
 std::optional<WlanStatus> DecodeWlanStatus(ByteView packet); // needs 64 bytes
 
 // ---- Printer objects (03 00 00 xx) and information blocks -------------------------------------

@@ -42,7 +42,9 @@ std::vector<std::uint32_t> LocalAddresses() {
     return out;
 }
 
-std::uint32_t BroadcastDestination() { return g_route ? g_route->destination : INADDR_BROADCAST; }
+std::uint32_t BroadcastDestination() {
+    return g_route ? g_route->destination : INADDR_BROADCAST;
+}
 
 sockaddr_in Endpoint(std::uint32_t address, std::uint16_t port) {
     sockaddr_in to{};
@@ -81,8 +83,9 @@ public:
         for (SOCKET s : sockets_) {
             BOOL on = TRUE, off = FALSE;
             ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&on), sizeof on);
-            ::sendto(s, reinterpret_cast<const char*>(packet.data()), static_cast<int>(packet.size()),
-                     0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            ::sendto(s, reinterpret_cast<const char*>(packet.data()),
+                     static_cast<int>(packet.size()), 0, reinterpret_cast<sockaddr*>(&to),
+                     sizeof to);
             ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&off), sizeof off);
         }
     }
@@ -109,7 +112,8 @@ WaitResult WaitAndRead(const std::vector<SOCKET>& sockets, std::uint64_t deadlin
         if (now >= deadline) return WaitResult::TimedOut;
         fd_set set;
         FD_ZERO(&set);
-        for (SOCKET s : sockets) FD_SET(s, &set);
+        for (SOCKET s : sockets)
+            FD_SET(s, &set);
         std::uint32_t real = clock.RealMs(deadline - now);
         timeval tv{static_cast<long>(real / 1000), static_cast<long>(real % 1000) * 1000};
         int n = ::select(0, &set, nullptr, nullptr, &tv);
@@ -152,7 +156,9 @@ WaitResult WaitAndRead(const std::vector<SOCKET>& sockets, std::uint64_t deadlin
     }
 }
 
-std::uint64_t Seconds(int s) { return static_cast<std::uint64_t>(s > 0 ? s : 0) * 1000; }
+std::uint64_t Seconds(int s) {
+    return static_cast<std::uint64_t>(s > 0 ? s : 0) * 1000;
+}
 
 } // namespace
 
@@ -161,10 +167,16 @@ ModuleState& State() {
     return state;
 }
 
-void SetBroadcastRoute(const std::optional<BroadcastRoute>& route) { g_route = route; }
+void SetBroadcastRoute(const std::optional<BroadcastRoute>& route) {
+    g_route = route;
+}
 
-Clock& CurrentClock() { return g_clock ? *g_clock : SystemClock(); }
-void SetClock(Clock* clock) { g_clock = clock; }
+Clock& CurrentClock() {
+    return g_clock ? *g_clock : SystemClock();
+}
+void SetClock(Clock* clock) {
+    g_clock = clock;
+}
 
 SOCKET OpenSocket(bool broadcast) {
     SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -194,7 +206,8 @@ int Exchange(SOCKET main, std::uint32_t address, const Mac* mac, std::size_t mac
     Clock& clock = CurrentClock();
     std::optional<InterfaceSockets> ifs;
     if (mac) {
-        st.request[kOffType] = static_cast<std::uint8_t>(ByMacLetter(static_cast<char>(st.request[kOffType])));
+        st.request[kOffType] =
+            static_cast<std::uint8_t>(ByMacLetter(static_cast<char>(st.request[kOffType])));
         ifs.emplace();
     }
     const std::vector<SOCKET> mainOnly{main};
@@ -202,7 +215,8 @@ int Exchange(SOCKET main, std::uint32_t address, const Mac* mac, std::size_t mac
     const std::uint64_t wait = Seconds(st.maxTimeout);
     // Datagrams that are not the reply (foreign ones, 0x2000) restart a wait, but never carry
     // the exchange past one wait more than its sends allow.
-    const std::uint64_t overall = clock.NowMs() + wait * (static_cast<std::uint64_t>(st.maxRetry) + 1);
+    const std::uint64_t overall =
+        clock.NowMs() + wait * (static_cast<std::uint64_t>(st.maxRetry) + 1);
     sockaddr_in to = Endpoint(address, kPort);
     for (int sends = 0;;) {
         if (ifs) {

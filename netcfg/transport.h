@@ -31,8 +31,8 @@ inline constexpr int kDefaultRetry = 2;
 inline constexpr std::uint32_t kEveryDevice = 0xFFFFFFFF;
 
 struct ModuleState {
-    Bytes request;                 // the packet being exchanged
-    Bytes reply;                   // the last datagram received
+    Bytes request; // the packet being exchanged
+    Bytes reply;   // the last datagram received
     std::uint16_t lastResult = 0;
     Mac targetMac{};
     bool hashed = false;
@@ -47,8 +47,8 @@ ModuleState& State();
 // Where broadcasts go and from which local addresses. Production: 255.255.255.255 from every
 // local IPv4 address. Tests point it at loopback so that nothing leaves the machine.
 struct BroadcastRoute {
-    std::uint32_t destination = 0;          // network order
-    std::vector<std::uint32_t> interfaces;  // network order
+    std::uint32_t destination = 0;         // network order
+    std::vector<std::uint32_t> interfaces; // network order
 };
 void SetBroadcastRoute(const std::optional<BroadcastRoute>& route);
 
@@ -68,9 +68,8 @@ int Exchange(SOCKET main, std::uint32_t address, const Mac* mac, std::size_t mac
              std::uint32_t* responder = nullptr);
 
 // Builds the request into State().request and exchanges it.
-int Request(SOCKET main, std::uint32_t address, char type, std::uint32_t object,
-            ByteView data = {}, const Mac* mac = nullptr, std::size_t macPos = 0,
-            std::uint32_t* responder = nullptr);
+int Request(SOCKET main, std::uint32_t address, char type, std::uint32_t object, ByteView data = {},
+            const Mac* mac = nullptr, std::size_t macPos = 0, std::uint32_t* responder = nullptr);
 
 int ReadNicInfo(SOCKET main, std::uint32_t address, const Mac* mac);
 int ReadMac(SOCKET main, std::uint32_t address, const Mac* mac);

@@ -6,7 +6,9 @@
 extern "C" {
 
 #define KQ_NETCFG_EXPORT(name, result, params, args)                                               \
-    KQ_ZTS_API result KQ_ZTS_CALL name params { return kq::netcfg::ops::name args; }
+    KQ_ZTS_API result KQ_ZTS_CALL name params {                                                    \
+        return kq::netcfg::ops::name args;                                                         \
+    }
 KQ_ZTS_EXPORTS(KQ_NETCFG_EXPORT)
 #undef KQ_NETCFG_EXPORT
 

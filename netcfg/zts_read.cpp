@@ -45,14 +45,24 @@ int32_t ZTSStartup() {
     WSADATA data;
     return ::WSAStartup(MAKEWORD(1, 1), &data);
 }
-int32_t ZTSCleanup() { return ::WSACleanup(); }
-int32_t ZTSGetVersion() { return zts::kVersion; }
-int32_t ZTSGetLastError() { return State().lastError; }
-int32_t ZTSGetMaxTimeout() { return State().maxTimeout; }
+int32_t ZTSCleanup() {
+    return ::WSACleanup();
+}
+int32_t ZTSGetVersion() {
+    return zts::kVersion;
+}
+int32_t ZTSGetLastError() {
+    return State().lastError;
+}
+int32_t ZTSGetMaxTimeout() {
+    return State().maxTimeout;
+}
 int32_t ZTSSetMaxTimeout(int32_t seconds) {
     return State().maxTimeout = seconds > 0 ? seconds : kDefaultTimeout;
 }
-int32_t ZTSGetMaxRetry() { return State().maxRetry; }
+int32_t ZTSGetMaxRetry() {
+    return State().maxRetry;
+}
 int32_t ZTSSetMaxRetry(int32_t count) {
     return State().maxRetry = count > 0 ? count : kDefaultRetry;
 }
@@ -164,7 +174,9 @@ int32_t ZTSGetSettingsByMAC(const uint8_t* mac, uint32_t address, ZTS_SETTINGS* 
 int32_t ZTSGetLocation(uint32_t address, char* text) {
     return ReadText(address, kObjLocation, text);
 }
-int32_t ZTSGetAdmin(uint32_t address, char* text) { return ReadText(address, kObjAdmin, text); }
+int32_t ZTSGetAdmin(uint32_t address, char* text) {
+    return ReadText(address, kObjAdmin, text);
+}
 
 int32_t ZTSGetDNS(uint32_t address, ZTS_DNS* dns) {
     if (!dns) return -1;
@@ -177,20 +189,26 @@ int32_t ZTSGetDNS(uint32_t address, ZTS_DNS* dns) {
     if (!names) return -6;
     dns->flag1 = names->flag1;
     dns->flag2 = names->flag2;
-    CopyTerminated(dns->name1, sizeof dns->name1, names->name1.data(), std::strlen(names->name1.data()));
-    CopyTerminated(dns->name2, sizeof dns->name2, names->name2.data(), std::strlen(names->name2.data()));
+    CopyTerminated(dns->name1, sizeof dns->name1, names->name1.data(),
+                   std::strlen(names->name1.data()));
+    CopyTerminated(dns->name2, sizeof dns->name2, names->name2.data(),
+                   std::strlen(names->name2.data()));
     n = Request(s.get(), address, kQuery, kObjDnsServers);
     if (n < 0) return n;
     DnsServers servers;
     switch (DecodeDnsServers(State().reply, servers)) {
-    case DnsStatus::TooMany: return -255;
-    case DnsStatus::Short: return -6;
-    case DnsStatus::Ok: break;
+    case DnsStatus::TooMany:
+        return -255;
+    case DnsStatus::Short:
+        return -6;
+    case DnsStatus::Ok:
+        break;
     }
     dns->flag3 = servers.flag3;
     dns->flag4 = servers.flag4;
     dns->count = servers.count;
-    for (std::size_t i = 0; i < servers.count; ++i) dns->servers[i] = servers.servers[i];
+    for (std::size_t i = 0; i < servers.count; ++i)
+        dns->servers[i] = servers.servers[i];
     return 0;
 }
 
@@ -248,11 +266,15 @@ int32_t ZTSReset(uint32_t address) {
     const std::uint8_t one = 0x01;
     return Control(address, kObjReset, {&one, 1});
 }
-int32_t ZTSClearBuffer(uint32_t address) { return Control(address, kObjClearBuffer, {}, -1); }
+int32_t ZTSClearBuffer(uint32_t address) {
+    return Control(address, kObjClearBuffer, {}, -1);
+}
 int32_t ZTSForceSend(uint32_t address, uint8_t value) {
     return Control(address, kObjForceSend, {&value, 1});
 }
-int32_t ZTSClearTimeout(uint32_t address) { return Control(address, kObjClearTimeout, {}); }
+int32_t ZTSClearTimeout(uint32_t address) {
+    return Control(address, kObjClearTimeout, {});
+}
 
 int32_t ZTSSelfTest(uint32_t address, uint8_t value) {
     MainSocket s(false);

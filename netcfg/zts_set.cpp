@@ -69,8 +69,8 @@ int SetSettings(const Mac* mac, std::uint32_t address, const ZTS_SETTINGS* setti
     if (settings) {
         IpSettings ip{State().targetMac, settings->method, settings->address, settings->mask,
                       settings->gateway};
-        int n = Request(s.get(), address, kSet, kObjIpSettings, EncodeIpSettings(ip), mac,
-                        kMacPosIp);
+        int n =
+            Request(s.get(), address, kSet, kObjIpSettings, EncodeIpSettings(ip), mac, kMacPosIp);
         if (n < 0) return n;
         // A refused address must not be reported as written.
         if (static_cast<std::size_t>(n) < kMinIpSetReply || !ResultOk()) return -6;
@@ -96,7 +96,9 @@ int Init(const Mac* mac, std::uint32_t address, const char* password) {
     return 0;
 }
 
-bool TextFits(const char* text) { return !text || std::strlen(text) < kTextSize; }
+bool TextFits(const char* text) {
+    return !text || std::strlen(text) < kTextSize;
+}
 
 int SetText(std::uint32_t address, std::uint32_t object, const char* text, const char* password) {
     if (int r = CheckPassword(password)) return r;
@@ -136,8 +138,8 @@ void SetProgress(ZTS_PROGRESS_PROC proc, void* context) {
     g_progressContext = context;
 }
 
-int32_t ZTSSetSettingsByIP(uint32_t address, const ZTS_SETTINGS* settings,
-                           const ZTS_WIRELESS* wlan, const char* password) {
+int32_t ZTSSetSettingsByIP(uint32_t address, const ZTS_SETTINGS* settings, const ZTS_WIRELESS* wlan,
+                           const char* password) {
     return SetSettings(nullptr, address, settings, wlan, password);
 }
 
@@ -215,7 +217,8 @@ int32_t ZTSSetDNS(uint32_t address, const ZTS_DNS* dns, const char* password) {
     servers.flag3 = dns->flag3;
     servers.flag4 = dns->flag4;
     servers.count = dns->count;
-    for (std::size_t i = 0; i < dns->count; ++i) servers.servers[i] = dns->servers[i];
+    for (std::size_t i = 0; i < dns->count; ++i)
+        servers.servers[i] = dns->servers[i];
     n = Request(s.get(), address, kSet, kObjDnsServers, EncodeDnsServers(servers));
     if (n < 0) return n;
     if (!ResultOk()) return -6;

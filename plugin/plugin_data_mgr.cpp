@@ -15,9 +15,12 @@ constexpr char kBlockMagic[4] = {'P', 'N', 'D', 0};
 constexpr char kFileMagic[4] = {'P', 'S', 'D', 0};
 constexpr wchar_t kRegistryFile[] = L"PrinterSetting.INI";
 
-std::wstring Join(const std::wstring& a, const std::wstring& b) { return a + L"\\" + b; }
+std::wstring Join(const std::wstring& a, const std::wstring& b) {
+    return a + L"\\" + b;
+}
 
-std::wstring ReadProfile(const std::wstring& file, const std::wstring& section, const wchar_t* key) {
+std::wstring ReadProfile(const std::wstring& file, const std::wstring& section,
+                         const wchar_t* key) {
     wchar_t buf[260] = {};
     ::GetPrivateProfileStringW(section.c_str(), key, L"", buf, 260, file.c_str());
     return buf;
@@ -33,7 +36,9 @@ bool ReadExact(HANDLE f, void* buf, DWORD size) {
     return ::ReadFile(f, buf, size, &got, nullptr) && got == size;
 }
 
-void PutInt(uint8_t* at, int32_t v) { std::memcpy(at, &v, 4); }
+void PutInt(uint8_t* at, int32_t v) {
+    std::memcpy(at, &v, 4);
+}
 
 } // namespace
 
@@ -114,11 +119,18 @@ int32_t CPluginDataMgr::LoadFromFile(const std::wstring& path) {
             std::memcpy(&count, header + 12, 4);
             for (int32_t n = 0; n < count && rc == kPluginDataOk; ++n) {
                 PluginBlockHeader bh;
-                if (!ReadExact(f.get(), &bh, sizeof bh)) { rc = -4; break; }
-                if (std::memcmp(bh.magic, kBlockMagic, 4) != 0 || bh.size <= kHeaderSize) { rc = -3; break; }
+                if (!ReadExact(f.get(), &bh, sizeof bh)) {
+                    rc = -4;
+                    break;
+                }
+                if (std::memcmp(bh.magic, kBlockMagic, 4) != 0 || bh.size <= kHeaderSize) {
+                    rc = -3;
+                    break;
+                }
                 std::vector<uint8_t> image(static_cast<size_t>(bh.size));
                 std::memcpy(image.data(), &bh, sizeof bh);
-                if (!ReadExact(f.get(), image.data() + kHeaderSize, static_cast<DWORD>(bh.size - kHeaderSize))) {
+                if (!ReadExact(f.get(), image.data() + kHeaderSize,
+                               static_cast<DWORD>(bh.size - kHeaderSize))) {
                     rc = -4;
                     break;
                 }
@@ -179,8 +191,9 @@ bool CPluginDataMgr::SaveToFile(const std::wstring& path, int32_t format1, int32
         if (!f) return false;
         ok = WriteSettingFile(f.get(), format1, format2, modelText);
     }
-    if (ok) ok = ::MoveFileExW(temp.c_str(), path.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (ok)
+        ok = ::MoveFileExW(temp.c_str(), path.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     if (!ok) ::DeleteFileW(temp.c_str());
     return ok;
 }
@@ -222,8 +235,10 @@ int32_t CPluginDataMgr::SavePrinterRegistry(const std::wstring& folder) {
     for (size_t i = 0; i < printers_.size(); ++i) {
         std::wstring section = L"PORT_" + std::to_wstring(i);
         const PrinterEntry& e = printers_[i];
-        ::WritePrivateProfileStringW(section.c_str(), L"DeviceName", e.deviceName.c_str(), file.c_str());
-        ::WritePrivateProfileStringW(section.c_str(), L"PortName", e.portName.c_str(), file.c_str());
+        ::WritePrivateProfileStringW(section.c_str(), L"DeviceName", e.deviceName.c_str(),
+                                     file.c_str());
+        ::WritePrivateProfileStringW(section.c_str(), L"PortName", e.portName.c_str(),
+                                     file.c_str());
         ::WritePrivateProfileStringW(section.c_str(), L"Dir", e.dir.c_str(), file.c_str());
     }
     return static_cast<int32_t>(printers_.size());

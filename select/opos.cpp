@@ -14,7 +14,8 @@ namespace {
 std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name) {
     wchar_t buf[512] = {};
     DWORD type = 0, size = sizeof(buf) - sizeof(wchar_t);
-    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS)
+    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
     buf[size / sizeof(wchar_t)] = 0;
@@ -26,7 +27,8 @@ std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name) {
 std::optional<std::wstring> Walk(const std::wstring& path, REGSAM view,
                                  const std::function<bool(HKEY)>& match) {
     RegKey root;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, root.put()) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, root.put()) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     wchar_t name[256];
     for (DWORD i = 0;; ++i) {
@@ -35,14 +37,16 @@ std::optional<std::wstring> Walk(const std::wstring& path, REGSAM view,
         if (rc == ERROR_NO_MORE_ITEMS) break;
         if (rc != ERROR_SUCCESS) continue;
         RegKey device;
-        if (::RegOpenKeyExW(root.get(), name, 0, KEY_READ | view, device.put()) != ERROR_SUCCESS) continue;
+        if (::RegOpenKeyExW(root.get(), name, 0, KEY_READ | view, device.put()) != ERROR_SUCCESS)
+            continue;
         if (!match(device.get())) continue;
         if (auto port = ReadText(device.get(), L"Port")) return port;
     }
     return std::nullopt;
 }
 
-std::optional<std::wstring> WalkBothViews(const std::wstring& path, const std::function<bool(HKEY)>& match) {
+std::optional<std::wstring> WalkBothViews(const std::wstring& path,
+                                          const std::function<bool(HKEY)>& match) {
     if (auto found = Walk(path, KEY_WOW64_64KEY, match)) return found;
     return Walk(path, KEY_WOW64_32KEY, match);
 }

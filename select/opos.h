@@ -9,7 +9,8 @@
 
 namespace kq::select {
 
-inline constexpr const wchar_t* kOposPrinterKey = L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\POSPrinter";
+inline constexpr const wchar_t* kOposPrinterKey =
+    L"SOFTWARE\\OLEforRetail\\ServiceOPOS\\POSPrinter";
 
 class OposDevices {
 public:

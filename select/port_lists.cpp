@@ -9,12 +9,15 @@ namespace kq::select {
 
 namespace {
 
-std::wstring Text(const wchar_t (&field)[kPortTextLen]) { return std::wstring(FixedText(field)); }
+std::wstring Text(const wchar_t (&field)[kPortTextLen]) {
+    return std::wstring(FixedText(field));
+}
 
 std::vector<PortDescriptor*> Pointers(std::vector<PortDescriptor>& ports) {
     std::vector<PortDescriptor*> out;
     out.reserve(ports.size());
-    for (auto& p : ports) out.push_back(&p);
+    for (auto& p : ports)
+        out.push_back(&p);
     return out;
 }
 
@@ -45,7 +48,8 @@ std::vector<QueueEntry> CPortLists::BuildQueues(std::vector<PortDescriptor>& reg
     if (!DriverMode() || !queues_) return list;
     for (const PrinterQueue& q : queues_()) {
         if (!driverPrinter_.empty() && q.name != driverPrinter_) continue;
-        if (q.driver.find(driverName_) == std::wstring::npos || !HasProductDriverSuffix(q.driver)) continue;
+        if (q.driver.find(driverName_) == std::wstring::npos || !HasProductDriverSuffix(q.driver))
+            continue;
         QueueEntry entry;
         entry.name = q.name;
         for (auto& port : registered) {
@@ -97,7 +101,8 @@ void CPortLists::AddDevicePorts(const wchar_t* interfaceName, std::vector<Device
         CopyBounded(port->portName, std::wstring_view(portName));
         CopyBounded(port->interfaceName, interfaceName);
         port->origin = kPortOriginDevice;
-        if (library_.CommunicationTest(port.get()) != kKqcOk) CopyBounded(port->printerName, kUnknownDeviceName);
+        if (library_.CommunicationTest(port.get()) != kKqcOk)
+            CopyBounded(port->printerName, kUnknownDeviceName);
         out.push_back({Text(port->printerName), std::move(port)});
     }
 }
@@ -131,7 +136,8 @@ std::vector<PortRow> CPortLists::BuildRows(const RowSources& sources) const {
     auto addPortRow = [&](PortDescriptor* port, std::wstring column0) {
         auto text = interfaceText(*port);
         if (!text) return;
-        if (!DriverMode() && !(sources.modelAvailable && sources.modelAvailable(port->printerName))) return;
+        if (!DriverMode() && !(sources.modelAvailable && sources.modelAvailable(port->printerName)))
+            return;
         PortRow row;
         row.text[0] = std::move(column0);
         row.text[1] = *text;
@@ -141,9 +147,11 @@ std::vector<PortRow> CPortLists::BuildRows(const RowSources& sources) const {
         rows.push_back(std::move(row));
     };
     if (DriverMode()) {
-        for (const auto& q : queueList_) addPortRow(q.port, q.name);
+        for (const auto& q : queueList_)
+            addPortRow(q.port, q.name);
     } else {
-        for (const auto& p : registered_) addPortRow(const_cast<PortDescriptor*>(&p), Text(p.printerName));
+        for (const auto& p : registered_)
+            addPortRow(const_cast<PortDescriptor*>(&p), Text(p.printerName));
     }
     for (const auto& d : devices_) {
         PortRow row;

@@ -21,7 +21,7 @@ namespace kq::select {
 
 struct QueueEntry {
     std::wstring name;
-    PortDescriptor* port = nullptr;         // owned below, or one of the registered ports
+    PortDescriptor* port = nullptr; // owned below, or one of the registered ports
     std::unique_ptr<PortDescriptor> owned;
 };
 

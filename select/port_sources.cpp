@@ -9,14 +9,17 @@
 
 namespace kq::select {
 
-bool KqcPortLibrary::IsLoaded() { return kqc_ && kqc_->IsLoaded(); }
+bool KqcPortLibrary::IsLoaded() {
+    return kqc_ && kqc_->IsLoaded();
+}
 
-KQResult KqcPortLibrary::EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count, int32_t filter) {
+KQResult KqcPortLibrary::EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count,
+                                  int32_t filter) {
     return kqc_ ? kqc_->KQC_EnumPort(ports, capacity, count, filter) : kKqcNotLoaded;
 }
 
-KQResult KqcPortLibrary::EnumDevPort(const wchar_t* interfaceName, PortDescriptor** ports, uint32_t capacity,
-                                     uint32_t* count) {
+KQResult KqcPortLibrary::EnumDevPort(const wchar_t* interfaceName, PortDescriptor** ports,
+                                     uint32_t capacity, uint32_t* count) {
     return kqc_ ? kqc_->KQC_EnumDevPort(interfaceName, ports, capacity, count) : kKqcNotLoaded;
 }
 
@@ -53,7 +56,8 @@ bool IsVirtualPort(const std::wstring& name, const DosDeviceQuery& query) {
     for (std::size_t at = 0; at < paths.size();) {
         std::size_t end = paths.find(L'\0', at);
         if (end == std::wstring::npos) end = paths.size();
-        if (std::wstring_view(paths).substr(at, end - at).find(realKind) != std::wstring_view::npos) return false;
+        if (std::wstring_view(paths).substr(at, end - at).find(realKind) != std::wstring_view::npos)
+            return false;
         at = end + 1;
     }
     return true;
@@ -67,7 +71,8 @@ std::vector<PrinterQueue> EnumerateLocalQueues() {
     // The spooler may add a queue between the two calls: retry a few times with the new size.
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto buf = std::make_unique<BYTE[]>(needed);
-        if (::EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.get(), needed, &needed, &returned)) {
+        if (::EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.get(), needed, &needed,
+                            &returned)) {
             auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf.get());
             for (DWORD i = 0; i < returned; ++i) {
                 PrinterQueue q;

@@ -23,9 +23,10 @@ class IPortLibrary {
 public:
     virtual ~IPortLibrary() = default;
     virtual bool IsLoaded() = 0;
-    virtual KQResult EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count, int32_t filter) = 0;
-    virtual KQResult EnumDevPort(const wchar_t* interfaceName, PortDescriptor** ports, uint32_t capacity,
-                                 uint32_t* count) = 0;
+    virtual KQResult EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count,
+                              int32_t filter) = 0;
+    virtual KQResult EnumDevPort(const wchar_t* interfaceName, PortDescriptor** ports,
+                                 uint32_t capacity, uint32_t* count) = 0;
     virtual KQResult CommunicationTest(PortDescriptor* port) = 0;
 };
 
@@ -34,7 +35,8 @@ class KqcPortLibrary final : public IPortLibrary {
 public:
     explicit KqcPortLibrary(const KQC* kqc) noexcept : kqc_(kqc) {}
     bool IsLoaded() override;
-    KQResult EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count, int32_t filter) override;
+    KQResult EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count,
+                      int32_t filter) override;
     KQResult EnumDevPort(const wchar_t* interfaceName, PortDescriptor** ports, uint32_t capacity,
                          uint32_t* count) override;
     KQResult CommunicationTest(PortDescriptor* port) override;

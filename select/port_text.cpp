@@ -80,7 +80,8 @@ std::optional<long> PortNumber(std::wstring_view text) {
 }
 
 bool HasProductDriverSuffix(std::wstring_view driverName) {
-    for (std::wstring_view suffix : {L" Receipt5", L" Slip5", L" Validation5", L" Endorse5", L" Label5"})
+    for (std::wstring_view suffix :
+         {L" Receipt5", L" Slip5", L" Validation5", L" Endorse5", L" Label5"})
         if (driverName.find(suffix) != std::wstring_view::npos) return true;
     return false;
 }

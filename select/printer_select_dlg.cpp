@@ -38,8 +38,10 @@ constexpr int kHint = 1019;
 constexpr int kSelectLanguage = 1026;
 constexpr int kLanguageLabel = 1032;
 
-constexpr const wchar_t* kNoFileClosing = L"Could not find the required files.\nClosing application.";
-constexpr const wchar_t* kNoFileEnglish = L"Could not find the required files.\nDisplaying the screen in English.";
+constexpr const wchar_t* kNoFileClosing =
+    L"Could not find the required files.\nClosing application.";
+constexpr const wchar_t* kNoFileEnglish =
+    L"Could not find the required files.\nDisplaying the screen in English.";
 constexpr const wchar_t* kCannotCommunicate = L"Cannot communicate with the printer.";
 
 // Every "%s" of a language-file text becomes the name; "%%" a single "%".
@@ -62,7 +64,9 @@ std::wstring PutName(const std::wstring& text, const std::wstring& name) {
 
 } // namespace
 
-HWND CPrinterSelectDlg::ProgressWindow() const noexcept { return progress_ ? progress_->hwnd() : nullptr; }
+HWND CPrinterSelectDlg::ProgressWindow() const noexcept {
+    return progress_ ? progress_->hwnd() : nullptr;
+}
 
 std::wstring CPrinterSelectDlg::ModelName() const {
     const wchar_t* name = ctx_.appInfo ? ctx_.appInfo->GetModelName() : nullptr;
@@ -70,7 +74,8 @@ std::wstring CPrinterSelectDlg::ModelName() const {
 }
 
 std::wstring CPrinterSelectDlg::LoadFailedText() const {
-    return PutName(screenLang_.TextOr(LangTable::ScreenMessages, 3, kCannotCommunicate), ModelName());
+    return PutName(screenLang_.TextOr(LangTable::ScreenMessages, 3, kCannotCommunicate),
+                   ModelName());
 }
 
 int CPrinterSelectDlg::Show(uint32_t kind, const std::wstring& text) const {
@@ -113,7 +118,8 @@ bool CPrinterSelectDlg::OnInitDialog() {
     }
     SetRowHeight();
     if (DriverStartMode()) {
-        for (int id : {kHint, kAddPort, kDeletePort}) ::ShowWindow(Item(id), SW_HIDE);
+        for (int id : {kHint, kAddPort, kDeletePort})
+            ::ShowWindow(Item(id), SW_HIDE);
     }
     return true;
 }
@@ -188,7 +194,8 @@ void CPrinterSelectDlg::RefreshList() {
         item.lParam = reinterpret_cast<LPARAM>(rows[i].port);
         const int at = ListView_InsertItem(list, &item);
         if (at < 0) continue;
-        for (int col = 1; col < 4; ++col) ListView_SetItemText(list, at, col, rows[i].text[col].data());
+        for (int col = 1; col < 4; ++col)
+            ListView_SetItemText(list, at, col, rows[i].text[col].data());
         widest = std::max(widest, ListView_GetStringWidth(list, rows[i].text[0].c_str()));
     }
     ListView_SetColumnWidth(list, 0, std::max(widest, 100) * 12 / 10);
@@ -234,7 +241,8 @@ void CPrinterSelectDlg::OnOK() {
     SetSelectedPort(port);
     WriteLanguage();
 
-    if (ctx_.modelInfo && ctx_.modelInfo->IsSupported(model_code::kDeviceInfoGroup) && ctx_.deviceInfo) {
+    if (ctx_.modelInfo && ctx_.modelInfo->IsSupported(model_code::kDeviceInfoGroup) &&
+        ctx_.deviceInfo) {
         const int kind = data_->selected.ifKind;
         const bool wx = FixedText(data_->selected.port.interfaceUnit) == L"WX-N07";
         const bool option = kind == kIfUsb || kind == kIfBluetooth || (kind == kIfNetwork && !wx);
@@ -273,10 +281,17 @@ void CPrinterSelectDlg::Finish(INT_PTR result) {
 
 bool CPrinterSelectDlg::OnCommand(WORD id, WORD code, HWND control) {
     switch (id) {
-    case kAddPort: OnAddPort(); return true;
-    case kDeletePort: OnDeletePort(); return true;
-    case kSelectLanguage: OnSelectLanguage(); return true;
-    default: return fw::Dialog::OnCommand(id, code, control);
+    case kAddPort:
+        OnAddPort();
+        return true;
+    case kDeletePort:
+        OnDeletePort();
+        return true;
+    case kSelectLanguage:
+        OnSelectLanguage();
+        return true;
+    default:
+        return fw::Dialog::OnCommand(id, code, control);
     }
 }
 
@@ -286,7 +301,8 @@ void CPrinterSelectDlg::OnAddPort() {
 
 void CPrinterSelectDlg::OnDeletePort() {
     if (Show(kMsgYesNo, screenLang_.TextOr(LangTable::ScreenMessages, 1,
-                                           L"Do you really want to delete the selected port?")) == IDNO)
+                                           L"Do you really want to delete the selected port?")) ==
+        IDNO)
         return;
     PortDescriptor* port = SelectedRowPort();
     if (!port || !ctx_.comm || !ctx_.comm->IsLoaded()) return;
@@ -311,30 +327,39 @@ void CPrinterSelectDlg::OnSelectLanguage() {
 LRESULT CPrinterSelectDlg::OnNotify(const NMHDR* header) {
     if (!header || header->idFrom != kList) return 0;
     switch (header->code) {
-    case LVN_ITEMCHANGED: UpdateButtons(); break;
+    case LVN_ITEMCHANGED:
+        UpdateButtons();
+        break;
     case NM_DBLCLK:
         if (reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem >= 0) OnOK();
         break;
-    default: break;
+    default:
+        break;
     }
     return 0;
 }
 
 LRESULT CPrinterSelectDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lp));
+    case WM_NOTIFY:
+        return OnNotify(reinterpret_cast<const NMHDR*>(lp));
     case WM_TIMER:
         if (wp == kProgressTimer) OnProgressTick();
         return 0;
     case kMsgProgress:
         if (progress_) progress_->SetPos(static_cast<int>(wp));
         return 0;
-    case kMsgPhase: OnPhase(wp); return 0;
-    case kMsgLoaded: OnLoaded(static_cast<int32_t>(wp)); return 0;
+    case kMsgPhase:
+        OnPhase(wp);
+        return 0;
+    case kMsgLoaded:
+        OnLoaded(static_cast<int32_t>(wp));
+        return 0;
     case WM_DESTROY:
         ::RemovePropW(hwnd(), (L"KQ_UTILITY_" + ModelName()).c_str());
         break;
-    default: break;
+    default:
+        break;
     }
     return fw::Dialog::WindowProc(msg, wp, lp);
 }

@@ -57,11 +57,11 @@ struct PrinterSelectContext {
     IAppInfo* appInfo = nullptr;
     IModelInfoManager* modelInfo = nullptr;
     IConnectionManager* connection = nullptr;
-    CKQCEx* comm = nullptr;                        // the communication binding
-    IDeviceInfoManager* deviceInfo = nullptr;      // engine 1
+    CKQCEx* comm = nullptr;                           // the communication binding
+    IDeviceInfoManager* deviceInfo = nullptr;         // engine 1
     ICustomizeValueManager* customizeValue = nullptr; // engine 3
-    IRealTimeCmdManager* realTimeCmd = nullptr;    // engine 7
-    void* wlanRestore = nullptr;                   // wireless-LAN restore record, passed on to Add Port
+    IRealTimeCmdManager* realTimeCmd = nullptr;       // engine 7
+    void* wlanRestore = nullptr; // wireless-LAN restore record, passed on to Add Port
     // Null: asked of requestApp (service type 10) when the language changes.
     ILocalizeManager* localize = nullptr;
     // Clock of the loading wait; null is the system clock.
@@ -73,7 +73,8 @@ public:
     // Private messages.
     static constexpr UINT kMsgLoaded = WM_USER + 300;   // wp: last result of Load
     static constexpr UINT kMsgProgress = WM_USER + 301; // wp: progress bar position
-    static constexpr UINT kMsgPhase = WM_USER + 302;    // first Load returned; wp 1: waiting phase follows
+    static constexpr UINT kMsgPhase =
+        WM_USER + 302; // first Load returned; wp 1: waiting phase follows
     static constexpr UINT_PTR kProgressTimer = 1;
     static constexpr uint32_t kLoadWaitMs = 120000;
     static constexpr uint32_t kLoadRetryMs = 500;

@@ -39,7 +39,8 @@ DWORD WINAPI CPrinterSelectDlg::LoaderThread(void* self) {
     auto* dlg = static_cast<CPrinterSelectDlg*>(self);
     int32_t result = dlg->RunLoader();
     ::SetEvent(dlg->loadedEvent_);
-    ::PostMessageW(dlg->notifyWindow_, kMsgLoaded, static_cast<WPARAM>(static_cast<uint32_t>(result)), 0);
+    ::PostMessageW(dlg->notifyWindow_, kMsgLoaded,
+                   static_cast<WPARAM>(static_cast<uint32_t>(result)), 0);
     return 0;
 }
 

@@ -22,7 +22,8 @@ constexpr KQResult kNullPort = static_cast<KQResult>(0x80000001u);
 }
 
 CPrinterSelectDlg::CPrinterSelectDlg()
-    : fw::Dialog(138), data_(std::make_unique<AppData>()), langDlg_(std::make_unique<CSelectLangDlg>()) {
+    : fw::Dialog(138), data_(std::make_unique<AppData>()),
+      langDlg_(std::make_unique<CSelectLangDlg>()) {
     library_ = std::make_unique<select::KqcPortLibrary>(nullptr);
     lists_ = std::make_unique<select::CPortLists>(*library_);
 }
@@ -99,8 +100,10 @@ KQResult CPrinterSelectDlg::OpenPort(PortDescriptor* port) {
 
 void CPrinterSelectDlg::SetSelectedPort(const PortDescriptor* port) {
     if (!port) return;
-    if (port != &data_->selected.port) std::memcpy(&data_->selected.port, port, sizeof(PortDescriptor));
-    if (int kind = select::InterfaceKind(FixedText(port->interfaceName))) data_->selected.ifKind = kind;
+    if (port != &data_->selected.port)
+        std::memcpy(&data_->selected.port, port, sizeof(PortDescriptor));
+    if (int kind = select::InterfaceKind(FixedText(port->interfaceName)))
+        data_->selected.ifKind = kind;
 }
 
 bool CPrinterSelectDlg::GetMatchedQueueName(wchar_t* buffer) {

@@ -182,7 +182,8 @@ int wmain(int argc, wchar_t** argv) {
         top.Create(outer.hwnd(), fw::SplitterWnd::PaneId(0, 0), {});
         inner.CreateStatic(outer.hwnd(), 1, 2, fw::SplitterWnd::PaneId(1, 0));
         fw::View left;
-        left.Create(inner.hwnd(), fw::SplitterWnd::PaneId(0, 0), {}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+        left.Create(inner.hwnd(), fw::SplitterWnd::PaneId(0, 0), {},
+                    WS_CHILD | WS_VISIBLE | WS_BORDER);
         fw::Dialog page(IDD_PORT_SERIAL);
         page.Create(inner.hwnd());
         ::SetWindowLongPtrW(page.hwnd(), GWLP_ID, fw::SplitterWnd::PaneId(0, 1));

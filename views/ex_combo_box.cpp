@@ -4,14 +4,16 @@
 
 namespace kq {
 
-CExComboBox::~CExComboBox() { DestroyToolTip(); }
+CExComboBox::~CExComboBox() {
+    DestroyToolTip();
+}
 
 bool CExComboBox::CreateToolTip(const std::wstring& text) {
     if (!hwnd()) return false;
     DestroyToolTip();
     tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(),
+                                 nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (!tooltip_) return false;
     text_ = text;
     TOOLINFOW ti{};

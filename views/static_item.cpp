@@ -59,8 +59,8 @@ void CStaticPictureItem::OnPaint() {
     if (!mem) return;
     fw::SelectGuard select(mem.get(), bitmap);
     COLORREF transparent = ::GetPixel(mem.get(), 0, 0);
-    ::TransparentBlt(dc.get(), 0, 0, rc.right, rc.bottom, mem.get(), 0, 0, bm.bmWidth,
-                     bm.bmHeight, transparent);
+    ::TransparentBlt(dc.get(), 0, 0, rc.right, rc.bottom, mem.get(), 0, 0, bm.bmWidth, bm.bmHeight,
+                     transparent);
 }
 
 } // namespace kq

@@ -125,7 +125,8 @@ bool ParsePrinter(const picojson::value& v, PrinterConfig& p, std::string& error
             return false;
         }
     } else {
-        for (std::uint8_t i = 1; i <= 8; ++i) p.defaults.memorySwitches[i] = 0;
+        for (std::uint8_t i = 1; i <= 8; ++i)
+            p.defaults.memorySwitches[i] = 0;
     }
     if (auto it = o.find("customize"); it != o.end()) {
         if (!ReadTable(it->second, 0xFFFF, 0xFFFFFFFFu, p.defaults.customize)) {
@@ -262,8 +263,10 @@ std::optional<Config> ParseConfig(std::string_view json, std::string& error) {
 
 std::string SerializeSettings(const PrinterSettings& s) {
     picojson::object msw, cv;
-    for (auto [k, v] : s.memorySwitches) msw[std::to_string(k)] = picojson::value(double(v));
-    for (auto [k, v] : s.customize) cv[std::to_string(k)] = picojson::value(double(v));
+    for (auto [k, v] : s.memorySwitches)
+        msw[std::to_string(k)] = picojson::value(double(v));
+    for (auto [k, v] : s.customize)
+        cv[std::to_string(k)] = picojson::value(double(v));
     picojson::object root;
     root["memory_switches"] = picojson::value(msw);
     root["customize"] = picojson::value(cv);

@@ -18,8 +18,8 @@ namespace kq::vprinter {
 struct PortConfig {
     enum class Kind { Tcp, Pipe };
     Kind kind = Kind::Tcp;
-    std::string device;   // as written: "tcp://127.0.0.1" or "pipe://kq/ZSDPRT001"
-    std::string address;  // Tcp: IPv4 address
+    std::string device;  // as written: "tcp://127.0.0.1" or "pipe://kq/ZSDPRT001"
+    std::string address; // Tcp: IPv4 address
     std::uint16_t tcpPort = kDataTcpPort;
     std::string pipePath; // Pipe: \\.\pipe\kq\ZSDPRT001
 };
@@ -33,7 +33,7 @@ struct PrinterSettings {
 };
 
 struct PrinterConfig {
-    std::string name; // unique within the file; names the state file
+    std::string name;  // unique within the file; names the state file
     std::string model; // model id, e.g. "KQ-R80"
     std::string productName;
     std::string typeName;

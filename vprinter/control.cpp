@@ -10,9 +10,11 @@ std::vector<std::string> Split(std::string_view line) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+            ++j;
         if (j > i) out.emplace_back(line.substr(i, j - i));
         i = j;
     }
@@ -42,7 +44,8 @@ ControlHandler::ControlHandler(std::vector<Printer*> printers, NetHook net)
     : printers_(std::move(printers)), net_(std::move(net)) {}
 
 std::string ControlHandler::Execute(std::string_view line, Millis now) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
     if (line.substr(0, 4) == "net ") {
         if (!net_) return "error no network module";
         return net_(std::string(line));
@@ -56,7 +59,8 @@ std::string ControlHandler::Execute(std::string_view line, Millis now) {
     }
     if (args[0] == "printers") {
         std::string r = "ok";
-        for (auto* p : printers_) r += " " + p->Config().name;
+        for (auto* p : printers_)
+            r += " " + p->Config().name;
         return r;
     }
     Printer* target = printers_.empty() ? nullptr : printers_.front();
@@ -72,8 +76,7 @@ std::string ControlHandler::Execute(std::string_view line, Millis now) {
     return ForPrinter(*target, args, now);
 }
 
-std::string ControlHandler::ForPrinter(Printer& p, const std::vector<std::string>& a,
-                                       Millis now) {
+std::string ControlHandler::ForPrinter(Printer& p, const std::vector<std::string>& a, Millis now) {
     const std::string& cmd = a[0];
     if (cmd == "status") {
         if (a.size() == 1) return "ok " + HexBytes(p.Get().status.b);
@@ -99,8 +102,10 @@ std::string ControlHandler::ForPrinter(Printer& p, const std::vector<std::string
         std::uint32_t v = 0;
         if (a.size() != 2 || !ParseNum<std::uint32_t>(a[1], 16, second ? 0xFFFFFFFFu : 0xFFFFu, v))
             return "error usage: " + cmd + " <hex>";
-        if (second) p.SetSecondStatus(v);
-        else p.SetBattery(static_cast<std::uint16_t>(v));
+        if (second)
+            p.SetSecondStatus(v);
+        else
+            p.SetBattery(static_cast<std::uint16_t>(v));
         return "ok";
     }
     if (cmd == "drop") {
@@ -118,16 +123,20 @@ std::string ControlHandler::ForPrinter(Printer& p, const std::vector<std::string
             return "error usage: " + cmd + " <ms>";
         if (cmd == "restart")
             p.Restart(now, a.size() == 2 ? std::optional<std::uint32_t>(ms) : std::nullopt);
-        else if (cmd == "delay") p.SetDelay(ms);
-        else p.SetRestartMs(ms);
+        else if (cmd == "delay")
+            p.SetDelay(ms);
+        else
+            p.SetRestartMs(ms);
         return "ok";
     }
     if (cmd == "refuse") return OnOff(a, [&](bool on) { p.SetRefuse(on); });
     if (cmd == "busy") return OnOff(a, [&](bool on) { p.SetBusy(on); });
     if (cmd == "received") {
-        if (a.size() > 2 || (a.size() == 2 && a[1] != "clear")) return "error usage: received [clear]";
+        if (a.size() > 2 || (a.size() == 2 && a[1] != "clear"))
+            return "error usage: received [clear]";
         std::string r = p.Received(a.size() == 2);
-        while (!r.empty() && r.back() == ' ') r.pop_back();
+        while (!r.empty() && r.back() == ' ')
+            r.pop_back();
         return r.empty() ? "ok" : "ok " + r;
     }
     if (cmd == "clients") return "ok " + std::to_string(p.Clients());

@@ -8,7 +8,9 @@ namespace kq::vprinter {
 
 ControlServer::ControlServer(ControlHandler& handler) : handler_(handler) {}
 
-ControlServer::~ControlServer() { Stop(); }
+ControlServer::~ControlServer() {
+    Stop();
+}
 
 bool ControlServer::Start(const std::string& address, std::uint16_t port, std::string& error) {
     sockaddr_in a{};
@@ -40,7 +42,8 @@ void ControlServer::Stop() {
         std::lock_guard<std::mutex> lock(clientsMu_);
         clients.swap(clients_);
     }
-    for (auto& t : clients) t.join();
+    for (auto& t : clients)
+        t.join();
 }
 
 void ControlServer::AcceptLoop() {

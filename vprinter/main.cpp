@@ -48,10 +48,15 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring configPath, stateDir, control;
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
-        if (i + 1 < argc && a == L"--config") configPath = argv[++i];
-        else if (i + 1 < argc && a == L"--state-dir") stateDir = argv[++i];
-        else if (i + 1 < argc && a == L"--control") control = argv[++i];
-        else return Fail("usage: kqvprinter [--config FILE] [--state-dir DIR] [--control HOST:PORT]");
+        if (i + 1 < argc && a == L"--config")
+            configPath = argv[++i];
+        else if (i + 1 < argc && a == L"--state-dir")
+            stateDir = argv[++i];
+        else if (i + 1 < argc && a == L"--control")
+            control = argv[++i];
+        else
+            return Fail(
+                "usage: kqvprinter [--config FILE] [--state-dir DIR] [--control HOST:PORT]");
     }
     if (configPath.empty()) {
         wchar_t exe[MAX_PATH];
@@ -113,7 +118,8 @@ int wmain(int argc, wchar_t** argv) {
     while (!handler.QuitRequested() && ::WaitForSingleObject(quit.get(), 50) == WAIT_TIMEOUT) {
     }
     controlServer.Stop();
-    for (auto& port : ports) port->Stop();
+    for (auto& port : ports)
+        port->Stop();
     net.Stop();
     ::WSACleanup();
     return 0;

@@ -12,7 +12,9 @@ struct NetPlug::Impl {
 };
 
 NetPlug::NetPlug() : impl_(std::make_unique<Impl>()) {}
-NetPlug::~NetPlug() { Stop(); }
+NetPlug::~NetPlug() {
+    Stop();
+}
 
 bool NetPlug::Start(const PrinterConfig& printer, const std::wstring& stateDir,
                     std::string& error) {
@@ -24,15 +26,21 @@ ControlHandler::NetHook NetPlug::Hook() {
     return [this](const std::string& line) { return impl_->responders.HandleControl(line); };
 }
 
-void NetPlug::Stop() { impl_->responders.StopAll(); }
+void NetPlug::Stop() {
+    impl_->responders.StopAll();
+}
 #else
 struct NetPlug::Impl {};
 
 NetPlug::NetPlug() = default;
 NetPlug::~NetPlug() = default;
 
-bool NetPlug::Start(const PrinterConfig&, const std::wstring&, std::string&) { return true; }
-ControlHandler::NetHook NetPlug::Hook() { return {}; }
+bool NetPlug::Start(const PrinterConfig&, const std::wstring&, std::string&) {
+    return true;
+}
+ControlHandler::NetHook NetPlug::Hook() {
+    return {};
+}
 void NetPlug::Stop() {}
 #endif
 

@@ -6,7 +6,9 @@
 
 namespace kq::vprinter {
 
-Millis NowMs() { return ::GetTickCount64(); }
+Millis NowMs() {
+    return ::GetTickCount64();
+}
 
 namespace {
 
@@ -106,7 +108,9 @@ PortServer::PortServer(Printer& printer, PortConfig port)
     : printer_(printer), port_(std::move(port)),
       connectEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-PortServer::~PortServer() { Stop(); }
+PortServer::~PortServer() {
+    Stop();
+}
 
 bool PortServer::Start(std::string& error) {
     if (!Listen(&error)) return false;
@@ -262,8 +266,10 @@ void PortServer::Serve(Link& link) {
         const bool knocking = printer_.LinkUp(NowMs()) && Knocking();
         int n = link.Receive(buf, sizeof buf, knocking ? 0 : 10);
         if (n < 0) break;
-        if (n > 0) session.OnReceive(std::span<const std::uint8_t>(buf, n), NowMs());
-        else if (knocking) TurnAway();
+        if (n > 0)
+            session.OnReceive(std::span<const std::uint8_t>(buf, n), NowMs());
+        else if (knocking)
+            TurnAway();
         Bytes out = session.TakeOutput(NowMs());
         if (!out.empty() && !link.Send(out)) break;
         if (session.ShouldClose()) break;

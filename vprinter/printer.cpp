@@ -53,7 +53,8 @@ void Printer::SetStatus(const StatusWord& s) {
 void Printer::SetExtended(const ExtendedStatus& e) {
     KQ_LOCKED;
     s_.extended = e;
-    for (auto& f : s_.extended.flags) f &= 0x3F;
+    for (auto& f : s_.extended.flags)
+        f &= 0x3F;
 }
 void Printer::SetSecondStatus(std::uint32_t v) {
     KQ_LOCKED;
@@ -192,7 +193,9 @@ Session::Session(Printer& printer, Millis) : printer_(printer) {
     printer_.ClientAttached(1);
 }
 
-Session::~Session() { printer_.ClientAttached(-1); }
+Session::~Session() {
+    printer_.ClientAttached(-1);
+}
 
 void Session::OnReceive(std::span<const std::uint8_t> bytes, Millis now) {
     printer_.LogReceived(bytes);
@@ -277,17 +280,39 @@ void Session::Answer(const Request& r, Millis now) {
         const auto f = static_cast<IdentityField>(r.arg);
         std::string text;
         switch (f) {
-        case IdentityField::Firmware: text = c.firmware; break;
-        case IdentityField::Manufacturer: text = c.manufacturer; break;
-        case IdentityField::TypeName: text = c.typeName; break;
-        case IdentityField::SerialNumber: text = c.serial; break;
-        case IdentityField::Language: text = c.language; break;
-        case IdentityField::ProductName: text = c.productName; break;
-        case IdentityField::ModelId: text = c.model; break;
-        case IdentityField::InterfaceUnit: text = c.interfaceUnit; break;
-        case IdentityField::ProductId: text = std::to_string(c.productId); break;
-        case IdentityField::MacAddress: text = c.mac; break;
-        case IdentityField::Bluetooth: text.assign(1, c.bluetooth ? '1' : '0'); break;
+        case IdentityField::Firmware:
+            text = c.firmware;
+            break;
+        case IdentityField::Manufacturer:
+            text = c.manufacturer;
+            break;
+        case IdentityField::TypeName:
+            text = c.typeName;
+            break;
+        case IdentityField::SerialNumber:
+            text = c.serial;
+            break;
+        case IdentityField::Language:
+            text = c.language;
+            break;
+        case IdentityField::ProductName:
+            text = c.productName;
+            break;
+        case IdentityField::ModelId:
+            text = c.model;
+            break;
+        case IdentityField::InterfaceUnit:
+            text = c.interfaceUnit;
+            break;
+        case IdentityField::ProductId:
+            text = std::to_string(c.productId);
+            break;
+        case IdentityField::MacAddress:
+            text = c.mac;
+            break;
+        case IdentityField::Bluetooth:
+            text.assign(1, c.bluetooth ? '1' : '0');
+            break;
         }
         // Unknown fields get an empty text, so a client never waits in vain.
         Queue(EncodeIdentity(f, text), now, true);
@@ -326,9 +351,12 @@ void Session::AnswerSetting(const Request& r, Millis now) {
         bool ok = settingMode_ && cur.has_value();
         std::uint8_t v = cur.value_or(0);
         for (int i = 0; ok && i < 8; ++i) {
-            if (d[1 + i] == '0') v &= static_cast<std::uint8_t>(~(1u << i));
-            else if (d[1 + i] == '1') v |= static_cast<std::uint8_t>(1u << i);
-            else if (d[1 + i] != '2') ok = false;
+            if (d[1 + i] == '0')
+                v &= static_cast<std::uint8_t>(~(1u << i));
+            else if (d[1 + i] == '1')
+                v |= static_cast<std::uint8_t>(1u << i);
+            else if (d[1 + i] != '2')
+                ok = false;
         }
         ok = ok && printer_.WriteMemorySwitch(d[0], v);
         wroteSettings_ |= ok;
@@ -336,8 +364,10 @@ void Session::AnswerSetting(const Request& r, Millis now) {
         break;
     }
     case SettingFn::ReadMemorySwitch:
-        if (d.size() == 1) Queue(EncodeMemorySwitch(d[0], printer_.MemorySwitch(d[0])), now, true);
-        else ack(false);
+        if (d.size() == 1)
+            Queue(EncodeMemorySwitch(d[0], printer_.MemorySwitch(d[0])), now, true);
+        else
+            ack(false);
         break;
     case SettingFn::WriteCustomize: {
         bool ok = settingMode_ && d.size() == 6;
@@ -373,7 +403,8 @@ Bytes Session::TakeOutput(Millis now) {
     if (!held_.empty() && !printer_.Get().busy) {
         std::deque<Request> held;
         held.swap(held_);
-        for (const auto& r : held) Answer(r, now);
+        for (const auto& r : held)
+            Answer(r, now);
     }
     const auto gen = printer_.Generation();
     if (gen != seenGeneration_) {

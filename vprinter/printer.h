@@ -36,7 +36,7 @@ public:
     void SetDelay(std::uint32_t ms);
     void SetRefuse(bool on);
     void SetBusy(bool on);
-    void Drop();                                   // link down until Restore
+    void Drop(); // link down until Restore
     void Restore();
     void Restart(Millis now, std::optional<std::uint32_t> ms = {}); // down for a while
     void SetRestartMs(std::uint32_t ms);

@@ -12,8 +12,12 @@ constexpr std::uint8_t kBlock = 0x37;
 constexpr std::uint8_t kFieldSep = 0x1F;
 constexpr std::string_view kBusyText = "BUSY";
 
-bool IsAutoStatusLead(std::uint8_t b) { return (b & 0x93) == 0x10; }
-bool IsRealTimeLead(std::uint8_t b) { return (b & 0x93) == 0x12; }
+bool IsAutoStatusLead(std::uint8_t b) {
+    return (b & 0x93) == 0x10;
+}
+bool IsRealTimeLead(std::uint8_t b) {
+    return (b & 0x93) == 0x12;
+}
 
 Bytes Block(std::uint8_t tagByte, std::string_view payload) {
     Bytes out{kBlock, tagByte};
@@ -29,7 +33,8 @@ Bytes Block(std::uint8_t tagByte, std::string_view payload) {
 std::string Hex(std::uint32_t v, int digits) {
     static const char* d = "0123456789ABCDEF";
     std::string s(digits, '0');
-    for (int i = digits - 1; i >= 0; --i, v >>= 4) s[i] = d[v & 0xF];
+    for (int i = digits - 1; i >= 0; --i, v >>= 4)
+        s[i] = d[v & 0xF];
     return s;
 }
 
@@ -42,7 +47,8 @@ template <typename T> std::optional<T> ParseNumber(std::string_view s, int base)
 }
 
 void PutLe(Bytes& out, std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < n; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 // Decodes the payload of a framed block; false when it does not fit its tag.
@@ -74,9 +80,12 @@ bool DecodeBlock(std::uint8_t t, std::string_view p, Reply& r) {
         if (p.size() != 3) return false;
         r.kind = ReplyKind::Ack;
         r.fn = static_cast<SettingFn>(p[0]);
-        if (p.substr(1) == "OK") r.ok = true;
-        else if (p.substr(1) == "NG") r.ok = false;
-        else return false;
+        if (p.substr(1) == "OK")
+            r.ok = true;
+        else if (p.substr(1) == "NG")
+            r.ok = false;
+        else
+            return false;
         return true;
     case tag::kMemorySwitch: {
         if (p.empty()) return false;
@@ -128,7 +137,8 @@ bool DecodeBlock(std::uint8_t t, std::string_view p, Reply& r) {
 
 StatusWord StatusWord::FromValue(std::uint32_t v) {
     StatusWord s;
-    for (int i = 0; i < 4; ++i) s.b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        s.b[i] = static_cast<std::uint8_t>(v >> (8 * i));
     return s;
 }
 
@@ -140,19 +150,27 @@ StatusWord StatusWord::Normalized() const {
 
 // ---- requests ---------------------------------------------------------------
 
-Bytes EncodeRealTimeStatusRequest(std::uint8_t n) { return {kDLE, kEOT, n}; }
+Bytes EncodeRealTimeStatusRequest(std::uint8_t n) {
+    return {kDLE, kEOT, n};
+}
 Bytes EncodeAutoStatus(AutoStatusMode mode) {
     return {kDLE, kDC4, 0x07, static_cast<std::uint8_t>(mode)};
 }
-Bytes EncodeInitialize() { return {kESC, 0x40}; }
+Bytes EncodeInitialize() {
+    return {kESC, 0x40};
+}
 Bytes EncodeIdentityQuery(IdentityField field) {
     return {kGS, 0x49, static_cast<std::uint8_t>(field)};
 }
 
 Bytes EncodeSetting(SettingFn fn, std::span<const std::uint8_t> data) {
     const std::size_t n = std::min(data.size(), kMaxSettingData - 1) + 1;
-    Bytes out{kGS, 0x28, 0x45, static_cast<std::uint8_t>(n & 0xFF),
-              static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(fn)};
+    Bytes out{kGS,
+              0x28,
+              0x45,
+              static_cast<std::uint8_t>(n & 0xFF),
+              static_cast<std::uint8_t>(n >> 8),
+              static_cast<std::uint8_t>(fn)};
     out.insert(out.end(), data.begin(), data.begin() + (n - 1));
     return out;
 }
@@ -167,7 +185,8 @@ Bytes EncodeLeaveSettingMode() {
 }
 Bytes EncodeWriteMemorySwitch(std::uint8_t sw, std::uint8_t value) {
     Bytes d{sw};
-    for (int i = 0; i < 8; ++i) d.push_back((value >> i) & 1 ? '1' : '0');
+    for (int i = 0; i < 8; ++i)
+        d.push_back((value >> i) & 1 ? '1' : '0');
     return EncodeSetting(SettingFn::WriteMemorySwitch, d);
 }
 Bytes EncodeReadMemorySwitch(std::uint8_t sw) {
@@ -200,7 +219,8 @@ RequestParse ParseRequest(std::span<const std::uint8_t> in) {
     auto printData = [&]() {
         // One run of bytes up to the next possible command lead.
         std::size_t n = 1;
-        while (n < in.size() && in[n] != kDLE && in[n] != kESC && in[n] != kGS) ++n;
+        while (n < in.size() && in[n] != kDLE && in[n] != kESC && in[n] != kGS)
+            ++n;
         return complete(n, RequestKind::PrintData, 0);
     };
 
@@ -263,16 +283,23 @@ Bytes EncodeRealTimeStatus(std::uint8_t value) {
 
 Bytes EncodeExtendedStatus(const ExtendedStatus& e) {
     Bytes out{kBlock, tag::kExtendedStatus};
-    for (auto f : e.flags) out.push_back(static_cast<std::uint8_t>(0x40 | (f & 0x3F)));
+    for (auto f : e.flags)
+        out.push_back(static_cast<std::uint8_t>(0x40 | (f & 0x3F)));
     out.push_back(0);
     return out;
 }
 
-Bytes EncodeSecondStatus(std::uint32_t value) { return Block(tag::kSecondStatus, Hex(value, 8)); }
-Bytes EncodeBattery(std::uint16_t value) { return Block(tag::kBattery, Hex(value, 4)); }
+Bytes EncodeSecondStatus(std::uint32_t value) {
+    return Block(tag::kSecondStatus, Hex(value, 8));
+}
+Bytes EncodeBattery(std::uint16_t value) {
+    return Block(tag::kBattery, Hex(value, 4));
+}
 
 // A zero field or fn byte would end the block early; 0xFF stands in for it.
-static char LeadChar(std::uint8_t b) { return static_cast<char>(b == 0 ? 0xFF : b); }
+static char LeadChar(std::uint8_t b) {
+    return static_cast<char>(b == 0 ? 0xFF : b);
+}
 
 Bytes EncodeIdentity(IdentityField field, std::string_view text) {
     std::string p(1, LeadChar(static_cast<std::uint8_t>(field)));
@@ -291,7 +318,8 @@ Bytes EncodeMemorySwitch(std::uint8_t sw, std::optional<std::uint8_t> value) {
     if (!value) {
         p += "NG";
     } else {
-        for (int i = 0; i < 8; ++i) p += (*value >> i) & 1 ? '1' : '0';
+        for (int i = 0; i < 8; ++i)
+            p += (*value >> i) & 1 ? '1' : '0';
     }
     return Block(tag::kMemorySwitch, p);
 }
@@ -303,7 +331,9 @@ Bytes EncodeCustomize(std::uint16_t id, std::optional<std::uint32_t> value) {
     return Block(tag::kCustomize, p);
 }
 
-Bytes EncodeBusy() { return Block(tag::kBusy, kBusyText); }
+Bytes EncodeBusy() {
+    return Block(tag::kBusy, kBusyText);
+}
 
 ReplyParse ParseReply(std::span<const std::uint8_t> in) {
     ReplyParse r;
@@ -331,7 +361,8 @@ ReplyParse ParseReply(std::span<const std::uint8_t> in) {
     }
     const std::size_t limit = std::min(in.size(), kMaxBlockSize);
     std::size_t end = 1;
-    while (end < limit && in[end] != 0) ++end;
+    while (end < limit && in[end] != 0)
+        ++end;
     if (end == limit) {
         if (in.size() < kMaxBlockSize) return r; // terminator not yet received
         r.state = ParseState::Invalid;

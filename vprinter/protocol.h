@@ -63,15 +63,15 @@ struct StatusWord {
 
 // Named bits of the status word (byte index, mask).
 namespace status_bit {
-inline constexpr std::uint8_t kOffline = 0x08;        // byte 0
-inline constexpr std::uint8_t kCoverOpen = 0x20;      // byte 0
-inline constexpr std::uint8_t kFeedButton = 0x40;     // byte 0
-inline constexpr std::uint8_t kMechanical = 0x04;     // byte 1
-inline constexpr std::uint8_t kCutter = 0x08;         // byte 1
-inline constexpr std::uint8_t kUnrecoverable = 0x20;  // byte 1
+inline constexpr std::uint8_t kOffline = 0x08;         // byte 0
+inline constexpr std::uint8_t kCoverOpen = 0x20;       // byte 0
+inline constexpr std::uint8_t kFeedButton = 0x40;      // byte 0
+inline constexpr std::uint8_t kMechanical = 0x04;      // byte 1
+inline constexpr std::uint8_t kCutter = 0x08;          // byte 1
+inline constexpr std::uint8_t kUnrecoverable = 0x20;   // byte 1
 inline constexpr std::uint8_t kAutoRecoverable = 0x40; // byte 1
-inline constexpr std::uint8_t kPaperNearEnd = 0x02;   // byte 2
-inline constexpr std::uint8_t kPaperEnd = 0x08;       // byte 2
+inline constexpr std::uint8_t kPaperNearEnd = 0x02;    // byte 2
+inline constexpr std::uint8_t kPaperEnd = 0x08;        // byte 2
 } // namespace status_bit
 
 // Extended status: the flag bytes at reply offsets 2..7. Only the low six bits
@@ -198,8 +198,8 @@ struct Reply {
     ReplyKind kind = ReplyKind::Unknown;
     StatusWord status;
     ExtendedStatus extended;
-    std::uint8_t byte = 0;   // real-time status byte, tag of an unknown block
-    std::uint32_t value = 0; // second status, battery, memory switch, customize value
+    std::uint8_t byte = 0;    // real-time status byte, tag of an unknown block
+    std::uint32_t value = 0;  // second status, battery, memory switch, customize value
     std::uint32_t number = 0; // memory switch number, customize id
     IdentityField field{};
     SettingFn fn{};

@@ -42,10 +42,10 @@ struct AppData {
     wchar_t langName[kAppTextLen];
     SelectedPort selected;
     int32_t startMode;
-    wchar_t portName[kAppTextLen];    // switch p
-    wchar_t queueName[kAppTextLen];   // switch q, or the matched queue in driver mode
-    wchar_t portText[kAppTextLen];    // switch r
-    int32_t ifSelect;                 // switch d
+    wchar_t portName[kAppTextLen];  // switch p
+    wchar_t queueName[kAppTextLen]; // switch q, or the matched queue in driver mode
+    wchar_t portText[kAppTextLen];  // switch r
+    int32_t ifSelect;               // switch d
     int32_t resolution;
     wchar_t printerName[kAppTextLen];
     int32_t deviceId[10];
@@ -56,15 +56,15 @@ struct AppData {
     wchar_t filePath[kAppTextLen];
     int32_t variableContrast;
     int32_t nvBitImage;
-    IKQCommEx* comm;                  // communication binding
-    IPluginDataMgr* pluginData;       // plug-in data manager
+    IKQCommEx* comm;            // communication binding
+    IPluginDataMgr* pluginData; // plug-in data manager
     wchar_t appFolder[kAppTextLen];
     wchar_t tempFolder[kAppTextLen];
     wchar_t workFolder[kAppTextLen];
     wchar_t langFolder[kAppTextLen];
-    wchar_t targetText[kAppTextLen];  // switch m text in start modes 6 and 7
+    wchar_t targetText[kAppTextLen]; // switch m text in start modes 6 and 7
     wchar_t workText[kAppTextLen];
-    _RTL_CRITICAL_SECTION* commLock;  // communication lock
+    _RTL_CRITICAL_SECTION* commLock; // communication lock
     int32_t flexibleFont;
     int32_t fontA;
     int32_t fontB;
@@ -88,13 +88,13 @@ struct AppData {
     int32_t capability4;
     int32_t capability5;
     int32_t capability6;
-    uint8_t reservedByte;             // 1 from construction on
+    uint8_t reservedByte; // 1 from construction on
     uint8_t reservedPad[3];
     int32_t productId;
-    int32_t alignEngines;             // keeps the engine registry pointer 8-aligned
-    IEngineManager* engines;          // engine registry
-    int32_t reserved3a;               // 3
-    int32_t reserved3b;               // 3
+    int32_t alignEngines;    // keeps the engine registry pointer 8-aligned
+    IEngineManager* engines; // engine registry
+    int32_t reserved3a;      // 3
+    int32_t reserved3b;      // 3
     uint8_t reservedTail[260];
     int32_t saveInProgress;
 };

@@ -12,14 +12,14 @@ namespace kq {
 // Start modes chosen by the switch m.
 enum : int32_t {
     kStartInteractive = 0,
-    kStartInteractiveL = 1,  // "mL": no automatic restore and save
-    kStartInteractiveS = 2,  // "mS": as 1
-    kStartDirectPort = 3,    // "mR": port text of the switch r opened directly
-    kStartSettingsFile = 5,  // "mC<path>": printer settings file
-    kStartFile = 6,          // "mF<text>"
-    kStartOfflineFile = 7,   // "mFCERT<text>": no printer opened
-    kStartDriver = 100,      // "mQDR5"
-    kStartDriverLogo = 110,  // "mQDR5_LOGO"
+    kStartInteractiveL = 1, // "mL": no automatic restore and save
+    kStartInteractiveS = 2, // "mS": as 1
+    kStartDirectPort = 3,   // "mR": port text of the switch r opened directly
+    kStartSettingsFile = 5, // "mC<path>": printer settings file
+    kStartFile = 6,         // "mF<text>"
+    kStartOfflineFile = 7,  // "mFCERT<text>": no printer opened
+    kStartDriver = 100,     // "mQDR5"
+    kStartDriverLogo = 110, // "mQDR5_LOGO"
 };
 
 // Text ids of GetValue.
@@ -40,7 +40,7 @@ public:
     // Returns whether the text was copied. An empty text (except id 300), an
     // unknown id or a null length return false and leave *length unchanged.
     virtual bool GetValue(int32_t id, wchar_t* buffer, uint32_t* length) = 0; // 1
-    virtual int32_t GetStartMode() = 0;                                        // 2
+    virtual int32_t GetStartMode() = 0;                                       // 2
 };
 
 } // namespace kq

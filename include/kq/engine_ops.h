@@ -13,12 +13,12 @@ namespace kq {
 
 // Results shared by all engine operations that talk to the printer.
 inline constexpr int32_t kEngineSuccess = 1;
-inline constexpr int32_t kEngineFalse = 0;            // no such key, not supported, not ready
-inline constexpr int32_t kEngineBadArgument = -3;     // null pointer, buffer too small, unknown code
-inline constexpr int32_t kEngineRefused = -6003;      // the printer answered NG
-inline constexpr int32_t kEngineOffline = -6004;      // no communication interface (offline file mode)
-inline constexpr int32_t kEngineNoDocument = -6005;   // device information not loaded
-inline constexpr int32_t kEngineFailure = -6006;      // unexpected internal failure (out of memory)
+inline constexpr int32_t kEngineFalse = 0;        // no such key, not supported, not ready
+inline constexpr int32_t kEngineBadArgument = -3; // null pointer, buffer too small, unknown code
+inline constexpr int32_t kEngineRefused = -6003;  // the printer answered NG
+inline constexpr int32_t kEngineOffline = -6004;  // no communication interface (offline file mode)
+inline constexpr int32_t kEngineNoDocument = -6005; // device information not loaded
+inline constexpr int32_t kEngineFailure = -6006;    // unexpected internal failure (out of memory)
 // Plus kDeviceInfoBusy (-6001), kDeviceInfoNoAnswer (-6002), kDeviceInfoLinkLost (-64).
 
 // GetCommand(handle, op, ...) of the device information engine (type 1).

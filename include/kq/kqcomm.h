@@ -26,12 +26,14 @@ using BatteryStatusProc = void(__stdcall*)(int32_t status, void* context);
 
 class IKQComm {
 public:
-    virtual ~IKQComm() = default;                                                          // 0
-    virtual KQResult Read(void* buffer, uint32_t capacity, uint32_t* read, int32_t timeout) = 0; // 1
-    virtual KQResult Write(const void* data, uint32_t count, uint32_t* written, int32_t timeout) = 0; // 2
-    virtual KQResult Purge() = 0;                                                          // 3
-    virtual KQResult SetFlowCtrlForced(int32_t on) = 0;                                    // 4
-    virtual KQResult RecoverySending() = 0;                                                // 5
+    virtual ~IKQComm() = default; // 0
+    virtual KQResult Read(void* buffer, uint32_t capacity, uint32_t* read,
+                          int32_t timeout) = 0; // 1
+    virtual KQResult Write(const void* data, uint32_t count, uint32_t* written,
+                           int32_t timeout) = 0;        // 2
+    virtual KQResult Purge() = 0;                       // 3
+    virtual KQResult SetFlowCtrlForced(int32_t on) = 0; // 4
+    virtual KQResult RecoverySending() = 0;             // 5
 };
 
 class IKQCommEx : public IKQComm {
@@ -39,8 +41,8 @@ public:
     // The five values are forwarded unchanged to the library; any of them may
     // carry an address, so they are pointer-sized.
     virtual KQResult RegistReciveDataCallBack(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4,
-                                              intptr_t a5) = 0;                            // 6
-    virtual KQResult UnregistReciveDataCallBack(intptr_t a1) = 0;                          // 7
+                                              intptr_t a5) = 0;   // 6
+    virtual KQResult UnregistReciveDataCallBack(intptr_t a1) = 0; // 7
     // Driver name of a Windows printer queue; buffer holds 260 UTF-16 units.
     virtual bool GetPrinterDriverName(const wchar_t* printerName, wchar_t* driverName) = 0; // 8
 };

@@ -36,7 +36,7 @@ struct PluginBlockHeader {
     char magic[4]; // "PND\0"
     int32_t id;
     int32_t kind;
-    int32_t size;  // image size, header included
+    int32_t size; // image size, header included
     uint8_t pluginOwned[16];
 };
 static_assert(sizeof(PluginBlockHeader) == 32);
@@ -48,7 +48,8 @@ static_assert(offsetof(PluginBlockHeader, pluginOwned) == 16);
 
 inline constexpr int32_t kPluginDataOk = 0;
 inline constexpr int32_t kPluginNoBlock = -1;
-inline constexpr int32_t kPluginBadImage = -3;  // image shorter than its header or larger than its block
+inline constexpr int32_t kPluginBadImage =
+    -3; // image shorter than its header or larger than its block
 inline constexpr int32_t kPluginBadSize = -5;
 inline constexpr int32_t kPluginNoMemory = -7;
 

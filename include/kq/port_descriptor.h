@@ -11,8 +11,8 @@ namespace kq {
 inline constexpr int kPortTextLen = 260; // UTF-16 units of each text field
 
 // Origin values at byte 5824.
-inline constexpr int32_t kPortOriginDevice = 0;   // found by device enumeration
-inline constexpr int32_t kPortOriginQueue = 3;    // made from a Windows printer queue
+inline constexpr int32_t kPortOriginDevice = 0; // found by device enumeration
+inline constexpr int32_t kPortOriginQueue = 3;  // made from a Windows printer queue
 
 struct PortDescriptor {
     wchar_t interfaceName[kPortTextLen]; // "COM", "LPT", "USB", "NET" or "BT"
@@ -26,9 +26,9 @@ struct PortDescriptor {
     uint8_t reserved2612[548];
     wchar_t interfaceUnit[kPortTextLen]; // interface unit model text
     uint8_t reserved3680[1040];
-    wchar_t sectionName[kPortTextLen];   // emulator section name override
+    wchar_t sectionName[kPortTextLen]; // emulator section name override
     uint8_t reserved5240[584];
-    int32_t origin;                      // kPortOrigin*
+    int32_t origin; // kPortOrigin*
 };
 
 static_assert(sizeof(wchar_t) == 2, "UTF-16 wchar_t expected");

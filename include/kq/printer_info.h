@@ -22,7 +22,7 @@ inline constexpr int32_t kPrinterInfoProduct = 0x02;
 inline constexpr int32_t kPrinterInfoManufacturer = 0x04;
 inline constexpr int32_t kPrinterInfoFirmware = 0x08;
 inline constexpr int32_t kPrinterInfoLanguage = 0x10;
-inline constexpr int32_t kPrinterInfoAll = 0x1F;          // 31
+inline constexpr int32_t kPrinterInfoAll = 0x1F;           // 31
 inline constexpr int32_t kPrinterInfoAllButProduct = 0x1D; // 29: the product name is already known
 
 struct PrinterInfoRecord {
@@ -70,14 +70,17 @@ using PrinterInfoHandle = intptr_t; // 0 = failure
 // -6001 printer busy; -6002 no answer; -6004 no communication interface.
 using PrtInfInitializeFn = PrinterInfoHandle(__stdcall*)(IKQCommEx* comm);
 using PrtInfFinalizeFn = int32_t(__stdcall*)(PrinterInfoHandle* handle);
-using PrtInfRegisterCallbackFn = int32_t(__stdcall*)(PrinterInfoHandle, intptr_t callback, intptr_t context);
+using PrtInfRegisterCallbackFn = int32_t(__stdcall*)(PrinterInfoHandle, intptr_t callback,
+                                                     intptr_t context);
 using PrtInfUnregisterCallbackFn = int32_t(__stdcall*)(PrinterInfoHandle);
 // (handle, record, 0): fills the texts the request mask asks for, and the
 // always-filled fields.
-using PrtInfGetPrinterInformationFn = int32_t(__stdcall*)(PrinterInfoHandle, PrinterInfoRecord* record,
+using PrtInfGetPrinterInformationFn = int32_t(__stdcall*)(PrinterInfoHandle,
+                                                          PrinterInfoRecord* record,
                                                           int32_t reserved);
 // The product name, 8-bit and terminated.
-using PrtInfGetPrinterNameFn = int32_t(__stdcall*)(PrinterInfoHandle, char* buffer, int32_t capacity);
+using PrtInfGetPrinterNameFn = int32_t(__stdcall*)(PrinterInfoHandle, char* buffer,
+                                                   int32_t capacity);
 // The product id (the device information's NormalID36).
 using PrtInfGetDeviceIDFn = int32_t(__stdcall*)(PrinterInfoHandle, int32_t* id);
 // One text by PrinterInfoField, 8-bit and terminated.

@@ -37,25 +37,35 @@ int32_t Supported(EngineHandle h, EngineArg id) {
 
 KQ_ENGINE_COMMON_EXPORTS(MakeFlat)
 
-KQ_ENGINE_EXPORT int32_t __stdcall ModeIn(EngineHandle h) { return ModeInOf(h); }
-KQ_ENGINE_EXPORT int32_t __stdcall ModeOut(EngineHandle h) { return ModeOutOf(h); }
+KQ_ENGINE_EXPORT int32_t __stdcall ModeIn(EngineHandle h) {
+    return ModeInOf(h);
+}
+KQ_ENGINE_EXPORT int32_t __stdcall ModeOut(EngineHandle h) {
+    return ModeOutOf(h);
+}
 // (id, value): 1, -6003 outside setting mode or for an id the printer lacks.
-KQ_ENGINE_EXPORT int32_t __stdcall Set(EngineHandle h, EngineArg id, EngineArg value) { return Write(h, id, value); }
+KQ_ENGINE_EXPORT int32_t __stdcall Set(EngineHandle h, EngineArg id, EngineArg value) {
+    return Write(h, id, value);
+}
 KQ_ENGINE_EXPORT int32_t __stdcall SetSP(EngineHandle h, EngineArg id, EngineArg value) {
     return id < 0 || id >= kSpBase ? kEngineBadArgument : Write(h, kSpBase + id, value);
 }
 // (id, address of a 32-bit value): 1, 0 when the printer lacks the id.
-KQ_ENGINE_EXPORT int32_t __stdcall Get(EngineHandle h, EngineArg id, EngineArg out) { return Read(h, id, out); }
+KQ_ENGINE_EXPORT int32_t __stdcall Get(EngineHandle h, EngineArg id, EngineArg out) {
+    return Read(h, id, out);
+}
 KQ_ENGINE_EXPORT int32_t __stdcall GetSP(EngineHandle h, EngineArg id, EngineArg out) {
     return id < 0 || id >= kSpBase ? kEngineBadArgument : Read(h, kSpBase + id, out);
 }
-KQ_ENGINE_EXPORT int32_t __stdcall IsSupport(EngineHandle h, EngineArg id) { return Supported(h, id); }
+KQ_ENGINE_EXPORT int32_t __stdcall IsSupport(EngineHandle h, EngineArg id) {
+    return Supported(h, id);
+}
 KQ_ENGINE_EXPORT int32_t __stdcall IsSupportSP(EngineHandle h, EngineArg id) {
     return id < 0 || id >= kSpBase ? kEngineBadArgument : Supported(h, kSpBase + id);
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg op, EngineArg, EngineArg, EngineArg,
-                                              EngineArg) {
+KQ_ENGINE_EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg op, EngineArg, EngineArg,
+                                              EngineArg, EngineArg) {
     return WithFlat(h, [&](FlatInstance& p) {
         switch (op) {
         case customize_op::kReady:

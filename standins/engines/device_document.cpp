@@ -11,7 +11,9 @@ std::string Answer(const IdentityAnswers& a, char field) {
     return it == a.end() ? std::string() : it->second;
 }
 
-picojson::value Text(const std::string& s) { return picojson::value(s); }
+picojson::value Text(const std::string& s) {
+    return picojson::value(s);
+}
 
 } // namespace
 

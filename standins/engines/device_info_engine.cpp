@@ -55,7 +55,8 @@ public:
     std::optional<std::string> Lookup(const std::string& path) const {
         auto own = own_.find(path);
         if (own != own_.end()) return own->second;
-        if (path == "FormatInfo/Type") return std::string(restartPending_ ? kFormatTypePast : kFormatTypeCurrent);
+        if (path == "FormatInfo/Type")
+            return std::string(restartPending_ ? kFormatTypePast : kFormatTypeCurrent);
         return TextAt(doc_, path);
     }
 
@@ -86,7 +87,8 @@ public:
 
     // A text that fills the buffer exactly is copied without its zero (the
     // manager sizes the buffer from GetValueLength); a longer one is refused.
-    int32_t ReadText(const char* path, int32_t pathLen, char* buffer, int32_t capacity, bool needZero) {
+    int32_t ReadText(const char* path, int32_t pathLen, char* buffer, int32_t capacity,
+                     bool needZero) {
         if (!path || pathLen < 0 || !buffer || capacity <= 0) return kEngineBadArgument;
         const std::string key(path, static_cast<size_t>(pathLen));
         if (!loaded_ && !own_.count(key)) return kEngineNoDocument;
@@ -196,7 +198,9 @@ private:
     HANDLE watch_ = nullptr;
 };
 
-std::pair<InstanceBase*, EngineHandle> Make(IKQCommEx* comm) { return {new DeviceInfo(comm), 0}; }
+std::pair<InstanceBase*, EngineHandle> Make(IKQCommEx* comm) {
+    return {new DeviceInfo(comm), 0};
+}
 
 // Runs body on the instance behind h under its lock; `missing` when h is not ours.
 template <class F> int32_t With(EngineHandle h, int32_t missing, F&& body) {
@@ -239,14 +243,18 @@ KQ_ENGINE_EXPORT int32_t __stdcall IsLoad(EngineHandle h) {
     return With(h, 0, [](DeviceInfo& d) { return d.loaded() ? 1 : 0; });
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg op, EngineArg b, EngineArg, EngineArg,
-                                              EngineArg, EngineArg) {
+KQ_ENGINE_EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg op, EngineArg b, EngineArg,
+                                              EngineArg, EngineArg, EngineArg) {
     return With(h, kEngineBadArgument, [&](DeviceInfo& d) {
         switch (op) {
-        case devinfo_op::kAccepted: return d.Accepted();
-        case devinfo_op::kCancel: return d.Cancel();
-        case devinfo_op::kApply: return d.Apply(b);
-        default: return kEngineBadArgument;
+        case devinfo_op::kAccepted:
+            return d.Accepted();
+        case devinfo_op::kCancel:
+            return d.Cancel();
+        case devinfo_op::kApply:
+            return d.Apply(b);
+        default:
+            return kEngineBadArgument;
         }
     });
 }
@@ -262,41 +270,50 @@ KQ_ENGINE_EXPORT int32_t __stdcall ModeOut(EngineHandle h) {
 // a: address of a terminated UTF-8 JSON object that replaces the document
 // (device information from a file, without a printer).
 KQ_ENGINE_EXPORT int32_t __stdcall SetDeviceInfo(EngineHandle h, EngineArg a) {
-    return With(h, kEngineBadArgument, [&](DeviceInfo& d) { return d.SetDocument(reinterpret_cast<const char*>(a)); });
+    return With(h, kEngineBadArgument,
+                [&](DeviceInfo& d) { return d.SetDocument(reinterpret_cast<const char*>(a)); });
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall GetValueLength(EngineHandle h, const char* path, int32_t pathLen, int32_t* length) {
-    return With(h, kEngineBadArgument, [&](DeviceInfo& d) { return d.TextLength(path, pathLen, length); });
+KQ_ENGINE_EXPORT int32_t __stdcall GetValueLength(EngineHandle h, const char* path, int32_t pathLen,
+                                                  int32_t* length) {
+    return With(h, kEngineBadArgument,
+                [&](DeviceInfo& d) { return d.TextLength(path, pathLen, length); });
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall GetValue(EngineHandle h, const char* path, int32_t pathLen, char* buffer,
-                                            int32_t capacity) {
-    return With(h, kEngineBadArgument, [&](DeviceInfo& d) { return d.ReadText(path, pathLen, buffer, capacity, false); });
+KQ_ENGINE_EXPORT int32_t __stdcall GetValue(EngineHandle h, const char* path, int32_t pathLen,
+                                            char* buffer, int32_t capacity) {
+    return With(h, kEngineBadArgument,
+                [&](DeviceInfo& d) { return d.ReadText(path, pathLen, buffer, capacity, false); });
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall SetValue(EngineHandle h, const char* path, int32_t pathLen, const char* value,
-                                            int32_t valueLen, EngineArg) {
+KQ_ENGINE_EXPORT int32_t __stdcall SetValue(EngineHandle h, const char* path, int32_t pathLen,
+                                            const char* value, int32_t valueLen, EngineArg) {
     return With(h, kEngineBadArgument, [&](DeviceInfo& d) {
-        if (!path || pathLen <= 0 || valueLen < 0 || (!value && valueLen > 0)) return kEngineBadArgument;
+        if (!path || pathLen <= 0 || valueLen < 0 || (!value && valueLen > 0))
+            return kEngineBadArgument;
         d.SetOwn(Text(path, pathLen), Text(value, valueLen));
         return kEngineSuccess;
     });
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall SetBlockData(EngineHandle h, const char* name, int32_t nameLen, const char* data,
-                                                int32_t dataLen, EngineArg, EngineArg, EngineArg) {
+KQ_ENGINE_EXPORT int32_t __stdcall SetBlockData(EngineHandle h, const char* name, int32_t nameLen,
+                                                const char* data, int32_t dataLen, EngineArg,
+                                                EngineArg, EngineArg) {
     return With(h, kEngineBadArgument, [&](DeviceInfo& d) {
-        if (!name || nameLen <= 0 || dataLen < 0 || (!data && dataLen > 0)) return kEngineBadArgument;
+        if (!name || nameLen <= 0 || dataLen < 0 || (!data && dataLen > 0))
+            return kEngineBadArgument;
         d.blocks[Text(name, nameLen)] = Text(data, dataLen);
         return kEngineSuccess;
     });
 }
 
 // a: 0, or the address of a 32-bit value that receives the block's length.
-KQ_ENGINE_EXPORT int32_t __stdcall GetBlockData(EngineHandle h, const char* name, int32_t nameLen, char* data,
-                                                int32_t capacity, EngineArg a, EngineArg, EngineArg, uint8_t) {
+KQ_ENGINE_EXPORT int32_t __stdcall GetBlockData(EngineHandle h, const char* name, int32_t nameLen,
+                                                char* data, int32_t capacity, EngineArg a,
+                                                EngineArg, EngineArg, uint8_t) {
     return With(h, kEngineBadArgument, [&](DeviceInfo& d) {
-        if (!name || nameLen <= 0 || capacity < 0 || (!data && capacity > 0)) return kEngineBadArgument;
+        if (!name || nameLen <= 0 || capacity < 0 || (!data && capacity > 0))
+            return kEngineBadArgument;
         auto it = d.blocks.find(Text(name, nameLen));
         if (it == d.blocks.end()) return kEngineFalse;
         if (a) Put(a, static_cast<int32_t>(it->second.size()));
@@ -306,8 +323,8 @@ KQ_ENGINE_EXPORT int32_t __stdcall GetBlockData(EngineHandle h, const char* name
     });
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall DeleteBlockData(EngineHandle h, const char* name, int32_t nameLen, const char*,
-                                                   int32_t) {
+KQ_ENGINE_EXPORT int32_t __stdcall DeleteBlockData(EngineHandle h, const char* name,
+                                                   int32_t nameLen, const char*, int32_t) {
     return With(h, kEngineBadArgument, [&](DeviceInfo& d) {
         if (!name || nameLen <= 0) return kEngineBadArgument;
         return d.blocks.erase(Text(name, nameLen)) ? kEngineSuccess : kEngineFalse;
@@ -316,5 +333,6 @@ KQ_ENGINE_EXPORT int32_t __stdcall DeleteBlockData(EngineHandle h, const char* n
 
 // a: the address of a 32-bit value that receives the number of blocks.
 KQ_ENGINE_EXPORT int32_t __stdcall GetBlockDataInfo(EngineHandle h, EngineArg a) {
-    return With(h, kEngineBadArgument, [&](DeviceInfo& d) { return Put(a, static_cast<int32_t>(d.blocks.size())); });
+    return With(h, kEngineBadArgument,
+                [&](DeviceInfo& d) { return Put(a, static_cast<int32_t>(d.blocks.size())); });
 }

@@ -24,8 +24,12 @@ KQ_ENGINE_EXPORT int32_t __stdcall GetStatus(EngineHandle h, EngineArg a) {
     });
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall ModeIn(EngineHandle h) { return ModeInOf(h); }
-KQ_ENGINE_EXPORT int32_t __stdcall ModeOut(EngineHandle h) { return ModeOutOf(h); }
+KQ_ENGINE_EXPORT int32_t __stdcall ModeIn(EngineHandle h) {
+    return ModeInOf(h);
+}
+KQ_ENGINE_EXPORT int32_t __stdcall ModeOut(EngineHandle h) {
+    return ModeOutOf(h);
+}
 
 // (switch number, value byte), in setting mode.
 KQ_ENGINE_EXPORT int32_t __stdcall SetMemorySwitch(EngineHandle h, EngineArg sw, EngineArg value) {
@@ -38,24 +42,37 @@ KQ_ENGINE_EXPORT int32_t __stdcall SetMemorySwitch(EngineHandle h, EngineArg sw,
 // (kind, argument, buffer, capacity, address of the byte count): the bytes of
 // a command without sending it. Kinds: 1 initialize, 2 real-time status n,
 // 3 identity query of field letter, 4 enter and 5 leave setting mode.
-KQ_ENGINE_EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg kind, EngineArg arg, EngineArg buffer,
-                                              EngineArg capacity, EngineArg length) {
+KQ_ENGINE_EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg kind, EngineArg arg,
+                                              EngineArg buffer, EngineArg capacity,
+                                              EngineArg length) {
     return WithFlat(h, [&](FlatInstance&) {
         vp::Bytes bytes;
         switch (kind) {
-        case 1: bytes = vp::EncodeInitialize(); break;
-        case 2: bytes = vp::EncodeRealTimeStatusRequest(static_cast<uint8_t>(arg)); break;
-        case 3: bytes = vp::EncodeIdentityQuery(static_cast<vp::IdentityField>(arg)); break;
-        case 4: bytes = vp::EncodeEnterSettingMode(); break;
-        case 5: bytes = vp::EncodeLeaveSettingMode(); break;
-        default: return kEngineBadArgument;
+        case 1:
+            bytes = vp::EncodeInitialize();
+            break;
+        case 2:
+            bytes = vp::EncodeRealTimeStatusRequest(static_cast<uint8_t>(arg));
+            break;
+        case 3:
+            bytes = vp::EncodeIdentityQuery(static_cast<vp::IdentityField>(arg));
+            break;
+        case 4:
+            bytes = vp::EncodeEnterSettingMode();
+            break;
+        case 5:
+            bytes = vp::EncodeLeaveSettingMode();
+            break;
+        default:
+            return kEngineBadArgument;
         }
         return PutCommand(bytes, buffer, capacity, length);
     });
 }
 
 // (pattern, lines, 0): prints a test pattern of `lines` lines (1..50).
-KQ_ENGINE_EXPORT int32_t __stdcall RunTest(EngineHandle h, EngineArg pattern, EngineArg lines, EngineArg) {
+KQ_ENGINE_EXPORT int32_t __stdcall RunTest(EngineHandle h, EngineArg pattern, EngineArg lines,
+                                           EngineArg) {
     return WithFlat(h, [&](FlatInstance& p) {
         if (lines < 1 || lines > 50) return kEngineBadArgument;
         vp::Bytes text;

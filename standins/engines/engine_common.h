@@ -39,7 +39,9 @@ private:
     static std::map<EngineHandle, InstanceBase*> live_;
 };
 
-template <class T> T* As(EngineHandle h) { return dynamic_cast<T*>(Instances::Find(h)); }
+template <class T> T* As(EngineHandle h) {
+    return dynamic_cast<T*>(Instances::Find(h));
+}
 
 int32_t RegisterCallbackOf(EngineHandle h, EngineArg callback, EngineArg context);
 int32_t UnregisterCallbackOf(EngineHandle h);
@@ -81,22 +83,22 @@ int32_t ReadyOf(PrinterLink& link);
 
 // The four common exports; `make`(comm) returns the new instance and the
 // handle to give out for it.
-#define KQ_ENGINE_COMMON_EXPORTS(make)                                                              \
-    KQ_ENGINE_EXPORT kq::EngineHandle __stdcall Initialize(kq::IKQCommEx* comm) {                   \
-        try {                                                                                       \
-            auto made = make(comm);                                                                 \
-            return kq::engines::Instances::Add(made.first, made.second);                            \
-        } catch (...) {                                                                             \
-            return 0;                                                                               \
-        }                                                                                           \
-    }                                                                                               \
-    KQ_ENGINE_EXPORT int32_t __stdcall Finalize(kq::EngineHandle* h) {                              \
-        return kq::engines::FinalizeHandle(h);                                                      \
-    }                                                                                               \
-    KQ_ENGINE_EXPORT int32_t __stdcall RegisterCallback(kq::EngineHandle h, kq::EngineArg cb,       \
-                                                        kq::EngineArg ctx) {                        \
-        return kq::engines::RegisterCallbackOf(h, cb, ctx);                                         \
-    }                                                                                               \
-    KQ_ENGINE_EXPORT int32_t __stdcall UnregisterCallback(kq::EngineHandle h) {                     \
-        return kq::engines::UnregisterCallbackOf(h);                                                \
+#define KQ_ENGINE_COMMON_EXPORTS(make)                                                             \
+    KQ_ENGINE_EXPORT kq::EngineHandle __stdcall Initialize(kq::IKQCommEx* comm) {                  \
+        try {                                                                                      \
+            auto made = make(comm);                                                                \
+            return kq::engines::Instances::Add(made.first, made.second);                           \
+        } catch (...) {                                                                            \
+            return 0;                                                                              \
+        }                                                                                          \
+    }                                                                                              \
+    KQ_ENGINE_EXPORT int32_t __stdcall Finalize(kq::EngineHandle* h) {                             \
+        return kq::engines::FinalizeHandle(h);                                                     \
+    }                                                                                              \
+    KQ_ENGINE_EXPORT int32_t __stdcall RegisterCallback(kq::EngineHandle h, kq::EngineArg cb,      \
+                                                        kq::EngineArg ctx) {                       \
+        return kq::engines::RegisterCallbackOf(h, cb, ctx);                                        \
+    }                                                                                              \
+    KQ_ENGINE_EXPORT int32_t __stdcall UnregisterCallback(kq::EngineHandle h) {                    \
+        return kq::engines::UnregisterCallbackOf(h);                                               \
     }

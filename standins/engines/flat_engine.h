@@ -12,7 +12,9 @@ public:
     ParamStore params;
 };
 
-inline std::pair<InstanceBase*, EngineHandle> MakeFlat(IKQCommEx* comm) { return {new FlatInstance(comm), 0}; }
+inline std::pair<InstanceBase*, EngineHandle> MakeFlat(IKQCommEx* comm) {
+    return {new FlatInstance(comm), 0};
+}
 
 // Runs body on the instance behind h under its lock; -3 when h is not ours.
 template <class F> int32_t WithFlat(EngineHandle h, F&& body) {

@@ -8,8 +8,12 @@ using namespace kq::engines;
 
 KQ_ENGINE_COMMON_EXPORTS(MakeFlat)
 
-KQ_ENGINE_EXPORT int32_t __stdcall ModeIn(EngineHandle h) { return ModeInOf(h); }
-KQ_ENGINE_EXPORT int32_t __stdcall ModeOut(EngineHandle h) { return ModeOutOf(h); }
+KQ_ENGINE_EXPORT int32_t __stdcall ModeIn(EngineHandle h) {
+    return ModeInOf(h);
+}
+KQ_ENGINE_EXPORT int32_t __stdcall ModeOut(EngineHandle h) {
+    return ModeOutOf(h);
+}
 
 // (switch, value byte): 1, -6003 outside setting mode or for an unknown switch.
 KQ_ENGINE_EXPORT int32_t __stdcall Set(EngineHandle h, EngineArg sw, EngineArg value) {
@@ -32,11 +36,13 @@ KQ_ENGINE_EXPORT int32_t __stdcall Get(EngineHandle h, EngineArg sw, EngineArg o
 
 // (switch, value, buffer, capacity, address of the byte count): the bytes
 // that write the switch, without sending them.
-KQ_ENGINE_EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg sw, EngineArg value, EngineArg buffer,
-                                              EngineArg capacity, EngineArg length) {
+KQ_ENGINE_EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg sw, EngineArg value,
+                                              EngineArg buffer, EngineArg capacity,
+                                              EngineArg length) {
     return WithFlat(h, [&](FlatInstance&) {
         if (sw < 0 || sw > 255 || value < 0 || value > 255) return kEngineBadArgument;
-        return PutCommand(vp::EncodeWriteMemorySwitch(static_cast<uint8_t>(sw), static_cast<uint8_t>(value)), buffer,
-                          capacity, length);
+        return PutCommand(
+            vp::EncodeWriteMemorySwitch(static_cast<uint8_t>(sw), static_cast<uint8_t>(value)),
+            buffer, capacity, length);
     });
 }

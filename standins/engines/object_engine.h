@@ -43,12 +43,15 @@ protected:
 };
 
 // Initialize's maker: the handle is the interface part of the object.
-template <class Obj, class Iface> std::pair<InstanceBase*, EngineHandle> MakeObject(IKQCommEx* comm) {
+template <class Obj, class Iface>
+std::pair<InstanceBase*, EngineHandle> MakeObject(IKQCommEx* comm) {
     auto* o = new Obj(comm);
     return {o, reinterpret_cast<EngineHandle>(static_cast<Iface*>(o))};
 }
 
 // Bytes a receipt printer takes as print data: n line feeds.
-inline vp::Bytes Feed(EngineArg lines) { return vp::Bytes(static_cast<size_t>(lines), '\n'); }
+inline vp::Bytes Feed(EngineArg lines) {
+    return vp::Bytes(static_cast<size_t>(lines), '\n');
+}
 
 } // namespace kq::engines

@@ -50,8 +50,9 @@ int32_t PrinterLink::Await(const std::function<bool(const vp::Reply&)>& match, v
     return kDeviceInfoNoAnswer;
 }
 
-int32_t PrinterLink::Ask(const vp::Bytes& request, const std::function<bool(const vp::Reply&)>& match,
-                         vp::Reply& out, uint32_t timeoutMs) {
+int32_t PrinterLink::Ask(const vp::Bytes& request,
+                         const std::function<bool(const vp::Reply&)>& match, vp::Reply& out,
+                         uint32_t timeoutMs) {
     if (!comm_) return kEngineOffline;
     // Answers to earlier requests that nobody waited for would be taken for this one.
     comm_->Purge();
@@ -72,32 +73,39 @@ int32_t PrinterLink::Ask(const vp::Bytes& request, const std::function<bool(cons
 
 int32_t PrinterLink::RealTimeStatus(uint8_t n, uint8_t& value) {
     vp::Reply r;
-    int32_t rc = Ask(vp::EncodeRealTimeStatusRequest(n),
-                     [](const vp::Reply& x) { return x.kind == vp::ReplyKind::RealTimeStatus; }, r, kProbeMs);
+    int32_t rc = Ask(
+        vp::EncodeRealTimeStatusRequest(n),
+        [](const vp::Reply& x) { return x.kind == vp::ReplyKind::RealTimeStatus; }, r, kProbeMs);
     if (rc == kEngineSuccess) value = r.byte;
     return rc;
 }
 
 int32_t PrinterLink::Extended(vp::ExtendedStatus& value) {
     vp::Reply r;
-    int32_t rc = Ask(vp::EncodeAutoStatus(vp::AutoStatusMode::Extended),
-                     [](const vp::Reply& x) { return x.kind == vp::ReplyKind::ExtendedStatus; }, r, kProbeMs);
+    int32_t rc = Ask(
+        vp::EncodeAutoStatus(vp::AutoStatusMode::Extended),
+        [](const vp::Reply& x) { return x.kind == vp::ReplyKind::ExtendedStatus; }, r, kProbeMs);
     if (rc == kEngineSuccess) value = r.extended;
     return rc;
 }
 
 int32_t PrinterLink::Identity(vp::IdentityField field, std::string& text) {
     vp::Reply r;
-    int32_t rc = Ask(vp::EncodeIdentityQuery(field), [field](const vp::Reply& x) {
-        return x.kind == vp::ReplyKind::Identity && x.field == field;
-    }, r);
+    int32_t rc = Ask(
+        vp::EncodeIdentityQuery(field),
+        [field](const vp::Reply& x) {
+            return x.kind == vp::ReplyKind::Identity && x.field == field;
+        },
+        r);
     if (rc == kEngineSuccess) text = std::move(r.text);
     return rc;
 }
 
 int32_t PrinterLink::Ack(vp::SettingFn fn, const vp::Bytes& request) {
     vp::Reply r;
-    int32_t rc = Ask(request, [fn](const vp::Reply& x) { return x.kind == vp::ReplyKind::Ack && x.fn == fn; }, r);
+    int32_t rc = Ask(
+        request, [fn](const vp::Reply& x) { return x.kind == vp::ReplyKind::Ack && x.fn == fn; },
+        r);
     if (rc != kEngineSuccess) return rc;
     return r.ok ? kEngineSuccess : kEngineRefused;
 }
@@ -111,15 +119,19 @@ int32_t PrinterLink::Enter() {
 int32_t PrinterLink::Leave() {
     int32_t rc = Ack(vp::SettingFn::Leave, vp::EncodeLeaveSettingMode());
     // The mode ends with the link too; either way this engine is out of it.
-    if (rc == kEngineSuccess || rc == kDeviceInfoLinkLost || rc == kEngineRefused) inSetting_ = false;
+    if (rc == kEngineSuccess || rc == kDeviceInfoLinkLost || rc == kEngineRefused)
+        inSetting_ = false;
     return rc;
 }
 
 int32_t PrinterLink::ReadSwitch(uint8_t sw, uint8_t& value) {
     vp::Reply r;
-    int32_t rc = Ask(vp::EncodeReadMemorySwitch(sw), [sw](const vp::Reply& x) {
-        return x.kind == vp::ReplyKind::MemorySwitch && x.number == sw;
-    }, r);
+    int32_t rc = Ask(
+        vp::EncodeReadMemorySwitch(sw),
+        [sw](const vp::Reply& x) {
+            return x.kind == vp::ReplyKind::MemorySwitch && x.number == sw;
+        },
+        r);
     if (rc != kEngineSuccess) return rc;
     if (!r.ok) return kEngineFalse;
     value = static_cast<uint8_t>(r.value);
@@ -132,9 +144,10 @@ int32_t PrinterLink::WriteSwitch(uint8_t sw, uint8_t value) {
 
 int32_t PrinterLink::ReadCustomize(uint16_t id, uint32_t& value) {
     vp::Reply r;
-    int32_t rc = Ask(vp::EncodeReadCustomize(id), [id](const vp::Reply& x) {
-        return x.kind == vp::ReplyKind::Customize && x.number == id;
-    }, r);
+    int32_t rc = Ask(
+        vp::EncodeReadCustomize(id),
+        [id](const vp::Reply& x) { return x.kind == vp::ReplyKind::Customize && x.number == id; },
+        r);
     if (rc != kEngineSuccess) return rc;
     if (!r.ok) return kEngineFalse;
     value = r.value;

@@ -28,7 +28,8 @@ public:
             if (kind != 4 || !out) return kEngineBadArgument;
             vp::ExtendedStatus e;
             int32_t rc = link.Extended(e);
-            if (rc == kEngineSuccess) std::memcpy(reinterpret_cast<void*>(out), e.flags.data(), e.flags.size());
+            if (rc == kEngineSuccess)
+                std::memcpy(reinterpret_cast<void*>(out), e.flags.data(), e.flags.size());
             return rc;
         });
     }

@@ -14,15 +14,19 @@ class Test final : public EngineObject<IPrinterTestEngine> {
 public:
     using EngineObject::EngineObject;
 
-    void Slot3() override {                                                   // clears settings and counter
+    void Slot3() override { // clears settings and counter
         Run([&] {
             params.Clear();
             return kEngineSuccess;
         });
     }
-    int32_t Slot4(EngineArg pattern) override { return Print(pattern, 3); }  // test pattern, 3 lines
-    void Slot5(EngineArg id, EngineArg value) override { SetParam(id, value); } // setting, no result
-    void Slot6(EngineArg id, EngineArg out) override { GetParam(id, out); }      // setting into *out, no result
+    int32_t Slot4(EngineArg pattern) override { return Print(pattern, 3); } // test pattern, 3 lines
+    void Slot5(EngineArg id, EngineArg value) override {
+        SetParam(id, value);
+    } // setting, no result
+    void Slot6(EngineArg id, EngineArg out) override {
+        GetParam(id, out);
+    } // setting into *out, no result
     // (pattern, lines 1..50, address of a 32-bit value): prints, counter into *out.
     int32_t Slot7(EngineArg pattern, EngineArg lines, EngineArg out) override {
         int32_t rc = Print(pattern, lines);
@@ -30,7 +34,7 @@ public:
         return rc;
     }
     int32_t Slot8(EngineArg out) override { return GetParam(kCounter, out); } // tests printed
-    int32_t Slot9(EngineArg n, EngineArg out) override {                     // real-time status n into *out
+    int32_t Slot9(EngineArg n, EngineArg out) override { // real-time status n into *out
         return Printer([&] {
             if (n < 1 || n > 4 || !out) return kEngineBadArgument;
             uint8_t b = 0;
@@ -38,8 +42,10 @@ public:
             return rc == kEngineSuccess ? Put(out, b) : rc;
         });
     }
-    int32_t Slot10() override { return Printer([&] { return ReadyOf(link); }); } // ready: 1, 0 not
-    int32_t Slot11(EngineArg out) override {                                // extended flags at offset 2 into *out
+    int32_t Slot10() override {
+        return Printer([&] { return ReadyOf(link); });
+    }                                        // ready: 1, 0 not
+    int32_t Slot11(EngineArg out) override { // extended flags at offset 2 into *out
         return Printer([&] {
             vp::ExtendedStatus e;
             int32_t rc = link.Extended(e);
@@ -49,9 +55,12 @@ public:
     int32_t Slot12(EngineArg id, EngineArg value) override { return SetParam(id, value); }
     int32_t Slot13(EngineArg id, EngineArg out) override { return GetParam(id, out); }
     int32_t Slot14(EngineArg pattern, EngineArg lines) override { return Print(pattern, lines); }
-    int32_t Slot15(EngineArg) override { return Printer([&] { return link.Send(vp::EncodeInitialize()); }); }
-    int32_t Slot16(EngineArg lines) override {                               // feeds 1..255 lines
-        return Printer([&] { return lines < 1 || lines > 255 ? kEngineBadArgument : link.Send(Feed(lines)); });
+    int32_t Slot15(EngineArg) override {
+        return Printer([&] { return link.Send(vp::EncodeInitialize()); });
+    }
+    int32_t Slot16(EngineArg lines) override { // feeds 1..255 lines
+        return Printer(
+            [&] { return lines < 1 || lines > 255 ? kEngineBadArgument : link.Send(Feed(lines)); });
     }
 
 private:

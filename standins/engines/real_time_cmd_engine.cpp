@@ -11,13 +11,20 @@ namespace {
 // Slot 6 request codes and the identity field each reads.
 std::optional<vp::IdentityField> FieldOf(EngineArg code) {
     switch (code) {
-    case 101: return vp::IdentityField::TypeName;
-    case kRealTimeProductName: return vp::IdentityField::ProductName;
-    case 103: return vp::IdentityField::Manufacturer;
-    case 104: return vp::IdentityField::Firmware;
-    case 105: return vp::IdentityField::SerialNumber;
-    case 106: return vp::IdentityField::Language;
-    default: return std::nullopt;
+    case 101:
+        return vp::IdentityField::TypeName;
+    case kRealTimeProductName:
+        return vp::IdentityField::ProductName;
+    case 103:
+        return vp::IdentityField::Manufacturer;
+    case 104:
+        return vp::IdentityField::Firmware;
+    case 105:
+        return vp::IdentityField::SerialNumber;
+    case 106:
+        return vp::IdentityField::Language;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -14,32 +14,34 @@ class Receipt final : public EngineObject<IReceiptEnhanceEngine> {
 public:
     using EngineObject::EngineObject;
 
-    int32_t Slot3(EngineArg on) override {                                   // reduction on/off
+    int32_t Slot3(EngineArg on) override { // reduction on/off
         return Run([&] {
             if (on != 0 && on != 1) return kEngineBadArgument;
             params.Set(kEnabled, on);
             return kEngineSuccess;
         });
     }
-    int32_t Slot4(EngineArg out) override {                                  // on/off into *out
+    int32_t Slot4(EngineArg out) override { // on/off into *out
         return Run([&] { return Put(out, static_cast<int32_t>(params.Get(kEnabled))); });
     }
-    int32_t Slot5(EngineArg percent) override {                              // reduction 50..100 %
+    int32_t Slot5(EngineArg percent) override { // reduction 50..100 %
         return Run([&] {
             if (percent < 50 || percent > 100) return kEngineBadArgument;
             params.Set(kPercent, percent);
             return kEngineSuccess;
         });
     }
-    int32_t Slot6(EngineArg id, EngineArg value) override {                  // other setting id >= 16
+    int32_t Slot6(EngineArg id, EngineArg value) override { // other setting id >= 16
         return Run([&] {
             if (id < 16) return kEngineBadArgument;
             params.Set(id, value);
             return kEngineSuccess;
         });
     }
-    int32_t Slot7(EngineArg id, EngineArg out) override {                    // any setting into *out
-        return Run([&] { return Put(out, static_cast<int32_t>(params.Get(id, id == kPercent ? 100 : 0))); });
+    int32_t Slot7(EngineArg id, EngineArg out) override { // any setting into *out
+        return Run([&] {
+            return Put(out, static_cast<int32_t>(params.Get(id, id == kPercent ? 100 : 0)));
+        });
     }
     // (lines 1..20, 0, 0, 0, 0): prints a sample receipt with the settings.
     int32_t Slot8(EngineArg lines, EngineArg, EngineArg, EngineArg, EngineArg) override {

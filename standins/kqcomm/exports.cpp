@@ -19,28 +19,32 @@ using kq::KQResult;
 using kq::PortDescriptor;
 using namespace kq::kqcomm;
 
-#define KQCOMM_DECLARE(name, params, args) extern "C" __declspec(dllexport) KQResult __stdcall name params;
+#define KQCOMM_DECLARE(name, params, args)                                                         \
+    extern "C" __declspec(dllexport) KQResult __stdcall name params;
 KQ_KQCOMM_REQUIRED_EXPORTS(KQCOMM_DECLARE)
 KQ_KQCOMM_OPTIONAL_EXPORTS(KQCOMM_DECLARE)
 #undef KQCOMM_DECLARE
 
 // Every export has exactly the type that the binding resolves it as.
-#define KQCOMM_CHECK(name, params, args) static_assert(std::is_same_v<decltype(&::name), kq::PFN_##name>);
+#define KQCOMM_CHECK(name, params, args)                                                           \
+    static_assert(std::is_same_v<decltype(&::name), kq::PFN_##name>);
 KQ_KQCOMM_REQUIRED_EXPORTS(KQCOMM_CHECK)
 KQ_KQCOMM_OPTIONAL_EXPORTS(KQCOMM_CHECK)
 #undef KQCOMM_CHECK
 
 namespace {
 
-Library& Lib() { return Library::Instance(); }
+Library& Lib() {
+    return Library::Instance();
+}
 
 KQResult CopyText(wchar_t* buffer, uint32_t capacity, std::wstring_view text) {
     if (!buffer || capacity == 0) return kBadArgument;
     return kq::CopyBounded<wchar_t>(buffer, capacity, text) ? kq::kKqcOk : kBadArgument;
 }
 
-KQResult FillArray(const std::vector<PortDescriptor>& found, PortDescriptor** ports, uint32_t capacity,
-                   uint32_t* count) {
+KQResult FillArray(const std::vector<PortDescriptor>& found, PortDescriptor** ports,
+                   uint32_t capacity, uint32_t* count) {
     // The count is always the number found, so a caller can retry with a larger array.
     *count = static_cast<uint32_t>(found.size());
     if (!ports) return kq::kKqcOk;
@@ -56,7 +60,8 @@ KQResult FillArray(const std::vector<PortDescriptor>& found, PortDescriptor** po
 
 extern "C" {
 
-KQResult __stdcall KQC_EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count, int32_t) {
+KQResult __stdcall KQC_EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count,
+                                int32_t) {
     if (!count) return kBadArgument;
     std::vector<PortDescriptor> list;
     if (!PortStore::List(list)) return kRegistryError;
@@ -78,11 +83,21 @@ KQResult __stdcall KQC_RemovePort(PortDescriptor* port) {
     return PortStore::Remove(*port) ? kq::kKqcOk : kPortNotFound;
 }
 
-KQResult __stdcall KQC_SetPort(PortDescriptor* port) { return Lib().SetPort(port); }
-KQResult __stdcall KQC_GetPort(PortDescriptor* port) { return Lib().GetPort(port); }
-KQResult __stdcall KQC_PortSetting(void*, PortDescriptor*) { return kNotSupported; }
-KQResult __stdcall KQC_Open(int32_t mode) { return Lib().Open(mode); }
-KQResult __stdcall KQC_Close() { return Lib().Close(); }
+KQResult __stdcall KQC_SetPort(PortDescriptor* port) {
+    return Lib().SetPort(port);
+}
+KQResult __stdcall KQC_GetPort(PortDescriptor* port) {
+    return Lib().GetPort(port);
+}
+KQResult __stdcall KQC_PortSetting(void*, PortDescriptor*) {
+    return kNotSupported;
+}
+KQResult __stdcall KQC_Open(int32_t mode) {
+    return Lib().Open(mode);
+}
+KQResult __stdcall KQC_Close() {
+    return Lib().Close();
+}
 
 KQResult __stdcall KQC_Read(void* buffer, uint32_t capacity, uint32_t* read, int32_t timeout) {
     return Lib().Read(buffer, capacity, read, timeout);
@@ -92,20 +107,32 @@ KQResult __stdcall KQC_Write(const void* data, uint32_t count, uint32_t* written
     return Lib().Write(data, count, written, timeout);
 }
 
-KQResult __stdcall KQC_GetStatus(uint32_t* status) { return Lib().GetStatus(status); }
-KQResult __stdcall KQC_Initialize() { return Lib().Initialize(); }
-KQResult __stdcall KQC_Purge() { return Lib().Purge(); }
-KQResult __stdcall KQC_Reset() { return Lib().Reset(); }
+KQResult __stdcall KQC_GetStatus(uint32_t* status) {
+    return Lib().GetStatus(status);
+}
+KQResult __stdcall KQC_Initialize() {
+    return Lib().Initialize();
+}
+KQResult __stdcall KQC_Purge() {
+    return Lib().Purge();
+}
+KQResult __stdcall KQC_Reset() {
+    return Lib().Reset();
+}
 
 KQResult __stdcall KQC_RegisterStatusProc(kq::StatusProc proc, void* context) {
     return Lib().RegisterStatusProc(proc, context);
 }
 
-KQResult __stdcall KQC_UnregisterStatusProc() { return Lib().RegisterStatusProc(nullptr, nullptr); }
-KQResult __stdcall KQC_CommunicationTest(PortDescriptor* port) { return Lib().CommunicationTest(port); }
+KQResult __stdcall KQC_UnregisterStatusProc() {
+    return Lib().RegisterStatusProc(nullptr, nullptr);
+}
+KQResult __stdcall KQC_CommunicationTest(PortDescriptor* port) {
+    return Lib().CommunicationTest(port);
+}
 
-KQResult __stdcall KQC_EnumDevPort(const wchar_t* interfaceName, PortDescriptor** ports, uint32_t capacity,
-                                   uint32_t* count) {
+KQResult __stdcall KQC_EnumDevPort(const wchar_t* interfaceName, PortDescriptor** ports,
+                                   uint32_t capacity, uint32_t* count) {
     if (!interfaceName || !count) return kBadArgument;
     std::vector<PortDescriptor> found;
     for (const auto& name : FindDevicePipes(interfaceName)) {
@@ -119,10 +146,18 @@ KQResult __stdcall KQC_EnumDevPort(const wchar_t* interfaceName, PortDescriptor*
     return FillArray(found, ports, capacity, count);
 }
 
-KQResult __stdcall KQC_Backup(const wchar_t*) { return kNotSupported; }
-KQResult __stdcall KQC_Restore(const wchar_t*) { return kNotSupported; }
-KQResult __stdcall KQC_FileCheck(const wchar_t*) { return kNotSupported; }
-KQResult __stdcall KQC_SetDisableOffOffline() { return kq::kKqcOk; }
+KQResult __stdcall KQC_Backup(const wchar_t*) {
+    return kNotSupported;
+}
+KQResult __stdcall KQC_Restore(const wchar_t*) {
+    return kNotSupported;
+}
+KQResult __stdcall KQC_FileCheck(const wchar_t*) {
+    return kNotSupported;
+}
+KQResult __stdcall KQC_SetDisableOffOffline() {
+    return kq::kKqcOk;
+}
 
 KQResult __stdcall KQC_SetResponseACK(int32_t value) {
     Lib().responseAck = value;
@@ -141,9 +176,15 @@ KQResult __stdcall KQC_GetPortName(wchar_t* buffer, uint32_t capacity) {
     return r == kq::kKqcOk ? CopyText(buffer, capacity, kq::FixedText(port.portName)) : r;
 }
 
-KQResult __stdcall KQC_SetFlowCtrlForced(int32_t on) { return Lib().SetFlowCtrlForced(on); }
-KQResult __stdcall KQC_Terminate() { return Lib().Terminate(); }
-KQResult __stdcall KQC_GetSerialNumber(wchar_t*, uint32_t) { return kNotSupported; }
+KQResult __stdcall KQC_SetFlowCtrlForced(int32_t on) {
+    return Lib().SetFlowCtrlForced(on);
+}
+KQResult __stdcall KQC_Terminate() {
+    return Lib().Terminate();
+}
+KQResult __stdcall KQC_GetSerialNumber(wchar_t*, uint32_t) {
+    return kNotSupported;
+}
 
 KQResult __stdcall KQC_GetAccessVersion(uint32_t* version) {
     if (!version) return kBadArgument;
@@ -159,11 +200,21 @@ KQResult __stdcall KQC_FindPort(PortDescriptor* port) {
     return kq::kKqcOk;
 }
 
-KQResult __stdcall KQC_RegisterDeviceStateCallback(kq::DeviceStateProc, void*) { return kNotSupported; }
-KQResult __stdcall KQC_UnregisterDeviceStateCallback() { return kNotSupported; }
-KQResult __stdcall KQC_RecoverySending() { return kq::kKqcOk; }
-KQResult __stdcall KQC_ReopenPort() { return Lib().ReopenPort(); }
-KQResult __stdcall KQC_GetFirmVersion(wchar_t*, uint32_t) { return kNotSupported; }
+KQResult __stdcall KQC_RegisterDeviceStateCallback(kq::DeviceStateProc, void*) {
+    return kNotSupported;
+}
+KQResult __stdcall KQC_UnregisterDeviceStateCallback() {
+    return kNotSupported;
+}
+KQResult __stdcall KQC_RecoverySending() {
+    return kq::kKqcOk;
+}
+KQResult __stdcall KQC_ReopenPort() {
+    return Lib().ReopenPort();
+}
+KQResult __stdcall KQC_GetFirmVersion(wchar_t*, uint32_t) {
+    return kNotSupported;
+}
 
 KQResult __stdcall KQC_SetModelType(int32_t type) {
     Lib().modelType = type;
@@ -190,7 +241,8 @@ KQResult __stdcall KQC_SetPortConnector(int32_t on) {
 KQResult __stdcall KQC_IsSupported(int32_t feature, int32_t* value) {
     if (!value) return kBadArgument;
     // The printer information read (3) and automatic status (6) work with the virtual printer.
-    *value = (feature == kq::kKqcFeaturePrinterInfo || feature == kq::kKqcFeatureAutoStatus) ? 1 : 0;
+    *value =
+        (feature == kq::kKqcFeaturePrinterInfo || feature == kq::kKqcFeatureAutoStatus) ? 1 : 0;
     return kq::kKqcOk;
 }
 
@@ -204,7 +256,9 @@ KQResult __stdcall KQC_RegisterBatStatusProc(kq::BatteryStatusProc proc, void* c
     return Lib().RegisterBatStatusProc(proc, context);
 }
 
-KQResult __stdcall KQC_UnregisterBatStatusProc() { return Lib().RegisterBatStatusProc(nullptr, nullptr); }
+KQResult __stdcall KQC_UnregisterBatStatusProc() {
+    return Lib().RegisterBatStatusProc(nullptr, nullptr);
+}
 
 KQResult __stdcall KQC_IsEnableCommand(int32_t kind, int32_t, int32_t, int32_t* result) {
     if (!result) return kBadArgument;
@@ -232,14 +286,18 @@ KQResult __stdcall KQC_RegistRawStatusCallBack(kq::RawStatusCallback callback, v
     return Lib().RegisterRawStatus(callback, context);
 }
 
-KQResult __stdcall KQC_UnregistRawStatusCallback() { return Lib().RegisterRawStatus(nullptr, nullptr); }
+KQResult __stdcall KQC_UnregistRawStatusCallback() {
+    return Lib().RegisterRawStatus(nullptr, nullptr);
+}
 
 // Received data is served through KQC_Read; a receive-data callback is accepted and never called.
 KQResult __stdcall KQC_RegistReciveDataCallBack(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
     return kq::kKqcOk;
 }
 
-KQResult __stdcall KQC_UnregistReciveDataCallBack(intptr_t) { return kq::kKqcOk; }
+KQResult __stdcall KQC_UnregistReciveDataCallBack(intptr_t) {
+    return kq::kKqcOk;
+}
 #endif
 
 } // extern "C"

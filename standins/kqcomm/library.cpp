@@ -30,18 +30,22 @@ bool CompleteDevicePath(PortDescriptor& port) {
         PortDescriptor registered{};
         if (PortStore::Find(port, registered)) {
             CopyBounded(port.devicePath, FixedText(registered.devicePath));
-            if (port.printerName[0] == 0) CopyBounded(port.printerName, FixedText(registered.printerName));
+            if (port.printerName[0] == 0)
+                CopyBounded(port.printerName, FixedText(registered.printerName));
         }
     }
     std::wstring_view name = FixedText(port.portName);
     if (port.devicePath[0] == 0 && !name.empty()) {
-        std::wstring text = (FixedText(port.interfaceName) == L"NET" ? L"tcp://" : L"pipe://kq/") + std::wstring(name);
-        if (ParsePortAddress(text, DefaultTcpPort())) CopyBounded(port.devicePath, std::wstring_view(text));
+        std::wstring text = (FixedText(port.interfaceName) == L"NET" ? L"tcp://" : L"pipe://kq/") +
+                            std::wstring(name);
+        if (ParsePortAddress(text, DefaultTcpPort()))
+            CopyBounded(port.devicePath, std::wstring_view(text));
     }
     auto address = AddressOf(port);
     if (!address) return false;
     // A network path always carries its port, so every caller sees where it goes.
-    if (address->kind == PortAddress::Kind::Tcp) CopyBounded(port.devicePath, std::wstring_view(FormatPortAddress(*address)));
+    if (address->kind == PortAddress::Kind::Tcp)
+        CopyBounded(port.devicePath, std::wstring_view(FormatPortAddress(*address)));
     return true;
 }
 
@@ -141,7 +145,8 @@ KQResult Library::RegisterRawStatus(RawStatusCallback callback, void* context) {
 KQResult Library::AskStatus(Link& link) {
     link.Purge();
     vp::Bytes ask = vp::EncodeRealTimeStatusRequest(1);
-    if (!link.Write(ask.data(), static_cast<uint32_t>(ask.size()), kAnswerTimeoutMs)) return kLinkLost;
+    if (!link.Write(ask.data(), static_cast<uint32_t>(ask.size()), kAnswerTimeoutMs))
+        return kLinkLost;
     DWORD start = ::GetTickCount();
     for (;;) {
         DWORD elapsed = ::GetTickCount() - start;
@@ -171,10 +176,14 @@ KQResult Library::Open(int32_t) {
     if (!address) return kBadArgument;
     std::unique_ptr<Transport> transport;
     switch (Connect(*address, kConnectTimeoutMs, transport)) {
-    case ConnectResult::Ok: break;
-    case ConnectResult::InUse: return kKqcPortInUse;
-    case ConnectResult::NotFound: return kPortNotFound;
-    case ConnectResult::Failed: return kLinkLost;
+    case ConnectResult::Ok:
+        break;
+    case ConnectResult::InUse:
+        return kKqcPortInUse;
+    case ConnectResult::NotFound:
+        return kPortNotFound;
+    case ConnectResult::Failed:
+        return kLinkLost;
     }
     auto link = std::make_shared<Link>(std::move(transport), Events());
     if (!link->Start()) return kLinkLost;
@@ -221,9 +230,13 @@ KQResult Library::Read(void* buffer, uint32_t capacity, uint32_t* read, int32_t 
     DWORD wait = timeout < 0 ? kDefaultIoTimeoutMs : static_cast<DWORD>(timeout);
     uint32_t n = 0;
     switch (link->Read(static_cast<uint8_t*>(buffer), capacity, n, wait)) {
-    case ReadResult::Data: *read = n; return kKqcOk;
-    case ReadResult::Timeout: return kTimeout;
-    case ReadResult::Lost: return kLinkLost;
+    case ReadResult::Data:
+        *read = n;
+        return kKqcOk;
+    case ReadResult::Timeout:
+        return kTimeout;
+    case ReadResult::Lost:
+        return kLinkLost;
     }
     return kLinkLost;
 }
@@ -236,7 +249,8 @@ KQResult Library::Write(const void* data, uint32_t count, uint32_t* written, int
     std::shared_ptr<Link> link = link_;
     lock.unlock();
     DWORD wait = timeout < 0 ? kDefaultIoTimeoutMs : static_cast<DWORD>(timeout);
-    if (!link->Write(static_cast<const uint8_t*>(data), count, wait)) return link->Lost() ? kLinkLost : kTimeout;
+    if (!link->Write(static_cast<const uint8_t*>(data), count, wait))
+        return link->Lost() ? kLinkLost : kTimeout;
     if (written) *written = count;
     return kKqcOk;
 }
@@ -256,7 +270,8 @@ KQResult Library::Initialize() {
     std::shared_ptr<Link> link = link_;
     lock.unlock();
     vp::Bytes init = vp::EncodeInitialize();
-    if (!link->Write(init.data(), static_cast<uint32_t>(init.size()), kAnswerTimeoutMs)) return kLinkLost;
+    if (!link->Write(init.data(), static_cast<uint32_t>(init.size()), kAnswerTimeoutMs))
+        return kLinkLost;
     return AskStatus(*link);
 }
 
@@ -299,10 +314,14 @@ KQResult Library::CommunicationTest(const PortDescriptor* port) {
     }
     std::unique_ptr<Transport> transport;
     switch (Connect(*address, kConnectTimeoutMs, transport)) {
-    case ConnectResult::Ok: break;
-    case ConnectResult::InUse: return kKqcPortInUse;
-    case ConnectResult::NotFound: return kPortNotFound;
-    case ConnectResult::Failed: return kLinkLost;
+    case ConnectResult::Ok:
+        break;
+    case ConnectResult::InUse:
+        return kKqcPortInUse;
+    case ConnectResult::NotFound:
+        return kPortNotFound;
+    case ConnectResult::Failed:
+        return kLinkLost;
     }
     Link link(std::move(transport), LinkEvents{});
     if (!link.Start()) return kLinkLost;

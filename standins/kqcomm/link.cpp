@@ -37,8 +37,8 @@ bool Link::Start() {
     // The thread holds its own reference on this module so that the library
     // cannot be unmapped under it; it drops it with FreeLibraryAndExitThread.
     HMODULE self = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&Link::ThreadMain),
-                         &self);
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCWSTR>(&Link::ThreadMain), &self);
     thread_ = ::CreateThread(nullptr, 0, &Link::ThreadMain, this, 0, &threadId_);
     if (!thread_ && self) ::FreeLibrary(self);
     return thread_ != nullptr;
@@ -47,7 +47,8 @@ bool Link::Start() {
 DWORD WINAPI Link::ThreadMain(void* self) {
     static_cast<Link*>(self)->Run();
     HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                          reinterpret_cast<LPCWSTR>(&Link::ThreadMain), &module);
     if (module) ::FreeLibraryAndExitThread(module, 0);
     return 0;
@@ -74,7 +75,8 @@ void Link::Run() {
             std::span<const uint8_t> rest(pending.data() + pos, pending.size() - pos);
             vp::ReplyParse p = vp::ParseReply(rest);
             if (p.state == vp::ParseState::NeedMore) {
-                // Unframed bytes could hold back data forever; an incomplete block never exceeds this.
+                // Unframed bytes could hold back data forever; an incomplete block never exceeds
+                // this.
                 if (rest.size() < vp::kMaxBlockSize) break;
                 p.state = vp::ParseState::Invalid;
                 p.consumed = rest.size();
@@ -119,7 +121,8 @@ bool Link::Write(const uint8_t* data, uint32_t count, DWORD timeoutMs) {
 ReadResult Link::Read(uint8_t* buffer, uint32_t capacity, uint32_t& count, DWORD timeoutMs) {
     count = 0;
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !data_.empty() || lost_; });
+    arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                      [&] { return !data_.empty() || lost_; });
     if (data_.empty()) return lost_ ? ReadResult::Lost : ReadResult::Timeout;
     while (count < capacity && !data_.empty()) {
         buffer[count++] = data_.front();

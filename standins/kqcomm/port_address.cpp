@@ -1,17 +1,19 @@
 #include "standins/kqcomm/port_address.h"
 
-
 namespace kq::kqcomm {
 
 namespace {
 
 std::wstring Lower(std::wstring_view s) {
     std::wstring out(s);
-    for (auto& c : out) c = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    for (auto& c : out)
+        c = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
     return out;
 }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
 
 // Decimal number of at most maxDigits digits at pos, advancing pos.
 std::optional<uint32_t> Number(std::wstring_view s, std::size_t& pos, int maxDigits) {
@@ -26,8 +28,8 @@ std::optional<uint32_t> Number(std::wstring_view s, std::size_t& pos, int maxDig
 }
 
 bool IsNameChar(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || IsDigit(c) || c == L'_' || c == L'-' ||
-           c == L'.';
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || IsDigit(c) || c == L'_' ||
+           c == L'-' || c == L'.';
 }
 
 std::optional<PortAddress> ParseTcp(std::wstring_view s, uint16_t defaultPort) {
@@ -93,6 +95,8 @@ std::wstring FormatPortAddress(const PortAddress& a) {
     return s + L':' + std::to_wstring(a.port);
 }
 
-std::wstring PipePath(std::wstring_view name) { return L"\\\\.\\pipe\\kq\\" + std::wstring(name); }
+std::wstring PipePath(std::wstring_view name) {
+    return L"\\\\.\\pipe\\kq\\" + std::wstring(name);
+}
 
 } // namespace kq::kqcomm

@@ -18,9 +18,9 @@ namespace kq::kqcomm {
 struct PortAddress {
     enum class Kind { Tcp, Pipe };
     Kind kind = Kind::Tcp;
-    uint32_t ipv4 = 0;   // host order, A in the top byte
-    uint16_t port = 0;   // TCP port
-    std::wstring name;   // pipe name below \\.\pipe\kq\ .
+    uint32_t ipv4 = 0; // host order, A in the top byte
+    uint16_t port = 0; // TCP port
+    std::wstring name; // pipe name below \\.\pipe\kq\ .
 };
 
 inline constexpr std::size_t kMaxPipeName = 64;

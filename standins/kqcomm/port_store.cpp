@@ -17,22 +17,23 @@ constexpr const wchar_t* kDefaultRoot = L"SOFTWARE\\KQUtility\\KQComm\\Ports";
 bool OpenRoot(RegKey& key, bool create) {
     std::wstring path = PortsKeyPath();
     if (create)
-        return ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                 key.put(), nullptr) == ERROR_SUCCESS;
-    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, key.put()) == ERROR_SUCCESS;
+        return ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, key.put(), nullptr) == ERROR_SUCCESS;
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, key.put()) ==
+           ERROR_SUCCESS;
 }
 
 bool ReadPort(HKEY root, const wchar_t* name, PortDescriptor& port, DWORD& order) {
     RegKey key;
     if (::RegOpenKeyExW(root, name, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
     DWORD type = 0, size = sizeof(PortDescriptor);
-    if (::RegQueryValueExW(key.get(), L"Descriptor", nullptr, &type, reinterpret_cast<BYTE*>(&port), &size) !=
-            ERROR_SUCCESS ||
+    if (::RegQueryValueExW(key.get(), L"Descriptor", nullptr, &type, reinterpret_cast<BYTE*>(&port),
+                           &size) != ERROR_SUCCESS ||
         type != REG_BINARY || size != sizeof(PortDescriptor))
         return false;
     size = sizeof(order);
-    if (::RegQueryValueExW(key.get(), L"Order", nullptr, &type, reinterpret_cast<BYTE*>(&order), &size) !=
-            ERROR_SUCCESS ||
+    if (::RegQueryValueExW(key.get(), L"Order", nullptr, &type, reinterpret_cast<BYTE*>(&order),
+                           &size) != ERROR_SUCCESS ||
         type != REG_DWORD)
         order = MAXDWORD;
     return true;
@@ -78,8 +79,10 @@ std::wstring PortKeyName(const PortDescriptor& port) {
     name += L'_';
     name += FixedText(port.portName);
     for (auto& c : name) {
-        if (c == L'\\') c = L'_';
-        else if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+        if (c == L'\\')
+            c = L'_';
+        else if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
     }
     return name;
 }
@@ -90,7 +93,8 @@ bool PortStore::List(std::vector<PortDescriptor>& out) {
     if (!OpenRoot(root, false)) return true; // nothing registered yet
     std::vector<Entry> entries;
     if (!ReadAll(root.get(), entries)) return false;
-    for (auto& e : entries) out.push_back(e.port);
+    for (auto& e : entries)
+        out.push_back(e.port);
     return true;
 }
 
@@ -107,13 +111,15 @@ bool PortStore::Add(const PortDescriptor& port) {
         order = entries.empty() ? 1 : entries.back().order + 1;
     }
     RegKey key;
-    if (::RegCreateKeyExW(root.get(), name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
-        ERROR_SUCCESS)
+    if (::RegCreateKeyExW(root.get(), name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          key.put(), nullptr) != ERROR_SUCCESS)
         return false;
-    if (::RegSetValueExW(key.get(), L"Descriptor", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&port),
+    if (::RegSetValueExW(key.get(), L"Descriptor", 0, REG_BINARY,
+                         reinterpret_cast<const BYTE*>(&port),
                          sizeof(PortDescriptor)) != ERROR_SUCCESS)
         return false;
-    ::RegSetValueExW(key.get(), L"Order", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&order), sizeof(order));
+    ::RegSetValueExW(key.get(), L"Order", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&order),
+                     sizeof(order));
     SetText(key.get(), L"Interface", FixedText(port.interfaceName));
     SetText(key.get(), L"Port", FixedText(port.portName));
     SetText(key.get(), L"DevicePath", FixedText(port.devicePath));

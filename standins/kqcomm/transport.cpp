@@ -15,7 +15,8 @@ constexpr DWORD kGreetingWaitMs = 150;
 
 class PipeTransport final : public Transport {
 public:
-    explicit PipeTransport(HANDLE pipe) : pipe_(pipe), readEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    explicit PipeTransport(HANDLE pipe)
+        : pipe_(pipe), readEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
     bool Write(const uint8_t* data, uint32_t count, DWORD timeoutMs) override {
         Handle ev(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -23,7 +24,8 @@ public:
             OVERLAPPED ov{};
             ov.hEvent = ev.get();
             DWORD done = 0;
-            if (!::WriteFile(pipe_.get(), data, count, nullptr, &ov) && ::GetLastError() != ERROR_IO_PENDING)
+            if (!::WriteFile(pipe_.get(), data, count, nullptr, &ov) &&
+                ::GetLastError() != ERROR_IO_PENDING)
                 return false;
             if (::WaitForSingleObject(ev.get(), timeoutMs) != WAIT_OBJECT_0) {
                 ::CancelIoEx(pipe_.get(), &ov);
@@ -42,7 +44,8 @@ public:
         ov.hEvent = readEvent_.get();
         ::ResetEvent(readEvent_.get());
         DWORD done = 0;
-        if (!::ReadFile(pipe_.get(), buffer, capacity, nullptr, &ov) && ::GetLastError() != ERROR_IO_PENDING)
+        if (!::ReadFile(pipe_.get(), buffer, capacity, nullptr, &ov) &&
+            ::GetLastError() != ERROR_IO_PENDING)
             return ::GetLastError() == ERROR_MORE_DATA ? Finish(ov) : -1;
         HANDLE waits[2] = {readEvent_.get(), stop};
         if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
@@ -56,7 +59,8 @@ public:
 private:
     int Finish(OVERLAPPED& ov) {
         DWORD done = 0;
-        if (!::GetOverlappedResult(pipe_.get(), &ov, &done, TRUE) && ::GetLastError() != ERROR_MORE_DATA)
+        if (!::GetOverlappedResult(pipe_.get(), &ov, &done, TRUE) &&
+            ::GetLastError() != ERROR_MORE_DATA)
             return -1;
         return done > 0 ? static_cast<int>(done) : -1;
     }
@@ -72,7 +76,8 @@ public:
     bool Write(const uint8_t* data, uint32_t count, DWORD timeoutMs) override {
         DWORD start = ::GetTickCount();
         while (count > 0) {
-            int n = ::send(socket_.get(), reinterpret_cast<const char*>(data), static_cast<int>(count), 0);
+            int n = ::send(socket_.get(), reinterpret_cast<const char*>(data),
+                           static_cast<int>(count), 0);
             if (n > 0) {
                 data += n;
                 count -= static_cast<uint32_t>(n);
@@ -92,7 +97,8 @@ public:
 
     int ReadSome(uint8_t* buffer, uint32_t capacity, HANDLE stop) override {
         for (;;) {
-            int n = ::recv(socket_.get(), reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0);
+            int n = ::recv(socket_.get(), reinterpret_cast<char*>(buffer),
+                           static_cast<int>(capacity), 0);
             if (n > 0) return n;
             if (n == 0) return -1; // the printer closed the connection
             if (::WSAGetLastError() != WSAEWOULDBLOCK) return -1;
@@ -166,7 +172,8 @@ ConnectResult Greeting(SOCKET s) {
     }
 }
 
-ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs, std::unique_ptr<Transport>& out) {
+ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs,
+                         std::unique_ptr<Transport>& out) {
     static const bool started = [] {
         WSADATA data;
         return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -175,9 +182,11 @@ ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs, std::uniqu
     Socket s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     if (!s) return ConnectResult::Failed;
     Handle ev(::WSACreateEvent());
-    if (::WSAEventSelect(s.get(), ev.get(), FD_CONNECT | FD_READ | FD_CLOSE) != 0) return ConnectResult::Failed;
+    if (::WSAEventSelect(s.get(), ev.get(), FD_CONNECT | FD_READ | FD_CLOSE) != 0)
+        return ConnectResult::Failed;
     BOOL noDelay = TRUE;
-    ::setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
+    ::setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+                 sizeof(noDelay));
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = ::htons(address.port);
@@ -191,7 +200,8 @@ ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs, std::uniqu
     FD_SET(s.get(), &w);
     FD_SET(s.get(), &x);
     timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>((timeoutMs % 1000) * 1000)};
-    if (::select(0, nullptr, &w, &x, &tv) != 1 || !FD_ISSET(s.get(), &w)) return ConnectResult::NotFound;
+    if (::select(0, nullptr, &w, &x, &tv) != 1 || !FD_ISSET(s.get(), &w))
+        return ConnectResult::NotFound;
     int err = 0;
     int len = sizeof(err);
     ::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
@@ -203,7 +213,8 @@ ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs, std::uniqu
 
 } // namespace
 
-ConnectResult Connect(const PortAddress& address, DWORD connectTimeoutMs, std::unique_ptr<Transport>& out) {
+ConnectResult Connect(const PortAddress& address, DWORD connectTimeoutMs,
+                      std::unique_ptr<Transport>& out) {
     out.reset();
     if (address.kind == PortAddress::Kind::Pipe) return ConnectPipe(address, connectTimeoutMs, out);
     // A printer that has just lost its client may still turn the next one away,

@@ -24,6 +24,7 @@ public:
 };
 
 // Connects within connectTimeoutMs.
-ConnectResult Connect(const PortAddress& address, DWORD connectTimeoutMs, std::unique_ptr<Transport>& out);
+ConnectResult Connect(const PortAddress& address, DWORD connectTimeoutMs,
+                      std::unique_ptr<Transport>& out);
 
 } // namespace kq::kqcomm

@@ -25,7 +25,8 @@
 namespace {
 
 int Usage() {
-    std::fwprintf(stderr, L"usage: kqport add IF PORT [PRINTER [DEVICEPATH]] | remove IF PORT | list\n");
+    std::fwprintf(stderr,
+                  L"usage: kqport add IF PORT [PRINTER [DEVICEPATH]] | remove IF PORT | list\n");
     return 2;
 }
 
@@ -69,13 +70,15 @@ int wmain(int argc, wchar_t** argv) {
         if (r != kq::kKqcOk) return Report("KQC_EnumPort", r);
         std::vector<kq::PortDescriptor> ports(count);
         std::vector<kq::PortDescriptor*> pointers;
-        for (auto& p : ports) pointers.push_back(&p);
+        for (auto& p : ports)
+            pointers.push_back(&p);
         r = enumPort(pointers.data(), count, &count, 0);
         if (r != kq::kKqcOk) return Report("KQC_EnumPort", r);
         for (uint32_t i = 0; i < count && i < ports.size(); ++i) {
             const auto& p = ports[i];
-            PrintLine(std::wstring(kq::FixedText(p.interfaceName)) + L"\t" + std::wstring(kq::FixedText(p.portName)) +
-                      L"\t" + std::wstring(kq::FixedText(p.devicePath)) + L"\t" +
+            PrintLine(std::wstring(kq::FixedText(p.interfaceName)) + L"\t" +
+                      std::wstring(kq::FixedText(p.portName)) + L"\t" +
+                      std::wstring(kq::FixedText(p.devicePath)) + L"\t" +
                       std::wstring(kq::FixedText(p.printerName)));
         }
         return 0;

@@ -18,7 +18,9 @@ public:
     std::string texts[7];
 };
 
-std::pair<InstanceBase*, EngineHandle> Make(IKQCommEx* comm) { return {new Info(comm), 0}; }
+std::pair<InstanceBase*, EngineHandle> Make(IKQCommEx* comm) {
+    return {new Info(comm), 0};
+}
 
 template <class F> int32_t With(PrinterInfoHandle h, F&& body) {
     return Guard([&]() -> int32_t {
@@ -32,14 +34,22 @@ template <class F> int32_t With(PrinterInfoHandle h, F&& body) {
 
 std::optional<vp::IdentityField> FieldOf(int32_t field) {
     switch (field) {
-    case kPrinterInfoFieldSerial: return vp::IdentityField::SerialNumber;
-    case kPrinterInfoFieldProduct: return vp::IdentityField::ProductName;
-    case kPrinterInfoFieldManufacturer: return vp::IdentityField::Manufacturer;
-    case kPrinterInfoFieldFirmware: return vp::IdentityField::Firmware;
-    case kPrinterInfoFieldLanguage: return vp::IdentityField::Language;
-    case kPrinterInfoFieldTypeName: return vp::IdentityField::TypeName;
-    case kPrinterInfoFieldModelName: return vp::IdentityField::ModelId;
-    default: return std::nullopt;
+    case kPrinterInfoFieldSerial:
+        return vp::IdentityField::SerialNumber;
+    case kPrinterInfoFieldProduct:
+        return vp::IdentityField::ProductName;
+    case kPrinterInfoFieldManufacturer:
+        return vp::IdentityField::Manufacturer;
+    case kPrinterInfoFieldFirmware:
+        return vp::IdentityField::Firmware;
+    case kPrinterInfoFieldLanguage:
+        return vp::IdentityField::Language;
+    case kPrinterInfoFieldTypeName:
+        return vp::IdentityField::TypeName;
+    case kPrinterInfoFieldModelName:
+        return vp::IdentityField::ModelId;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -47,7 +57,8 @@ std::optional<vp::IdentityField> FieldOf(int32_t field) {
 
 KQ_ENGINE_COMMON_EXPORTS(Make)
 
-KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterInformation(PrinterInfoHandle h, PrinterInfoRecord* record, int32_t) {
+KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterInformation(PrinterInfoHandle h,
+                                                         PrinterInfoRecord* record, int32_t) {
     return With(h, [&](Info& p) {
         if (!record) return kEngineBadArgument;
         const int32_t mask = record->requestMask;
@@ -73,8 +84,11 @@ KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterInformation(PrinterInfoHandle h, Pr
         int32_t rc = p.link.Identity(vp::IdentityField::ProductId, id);
         if (rc == kEngineSuccess) rc = p.link.Identity(vp::IdentityField::Bluetooth, bt);
         if (rc != kEngineSuccess) return rc;
-        for (int i = 0; i < 7; ++i) p.texts[i] = std::move(got[i]);
-        auto text = [&](int i, int bit) { return bit == 0 || (mask & bit) ? p.texts[i].c_str() : nullptr; };
+        for (int i = 0; i < 7; ++i)
+            p.texts[i] = std::move(got[i]);
+        auto text = [&](int i, int bit) {
+            return bit == 0 || (mask & bit) ? p.texts[i].c_str() : nullptr;
+        };
         record->serialNumber = text(0, kPrinterInfoSerial);
         record->productName = text(1, kPrinterInfoProduct);
         record->manufacturer = text(2, kPrinterInfoManufacturer);
@@ -84,12 +98,14 @@ KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterInformation(PrinterInfoHandle h, Pr
         record->modelNameSetting = text(6, 0);
         record->productId = static_cast<int32_t>(std::strtol(id.c_str(), nullptr, 10));
         record->bluetooth = bt == "1" ? 1 : 0;
-        for (auto& r : record->reserved) r = 0;
+        for (auto& r : record->reserved)
+            r = 0;
         return kEngineSuccess;
     });
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterName(PrinterInfoHandle h, char* buffer, int32_t capacity) {
+KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterName(PrinterInfoHandle h, char* buffer,
+                                                  int32_t capacity) {
     return With(h, [&](Info& p) {
         if (!buffer || capacity <= 0) return kEngineBadArgument;
         std::string name;
@@ -103,12 +119,14 @@ KQ_ENGINE_EXPORT int32_t __stdcall GetDeviceID(PrinterInfoHandle h, int32_t* id)
         if (!id) return kEngineBadArgument;
         std::string text;
         int32_t rc = p.link.Identity(vp::IdentityField::ProductId, text);
-        if (rc == kEngineSuccess) *id = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+        if (rc == kEngineSuccess)
+            *id = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
         return rc;
     });
 }
 
-KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterInfo(PrinterInfoHandle h, int32_t field, char* buffer, int32_t capacity) {
+KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterInfo(PrinterInfoHandle h, int32_t field, char* buffer,
+                                                  int32_t capacity) {
     return With(h, [&](Info& p) {
         auto f = FieldOf(field);
         if (!f || !buffer || capacity <= 0) return kEngineBadArgument;

@@ -77,7 +77,8 @@ TEST(AppInfo, GetPathOutsideTheFourFoldersIsNull) {
     kq::CAppInfo info(inst.app, inst.bases);
     EXPECT_EQ(info.GetPath(4), nullptr);
     EXPECT_EQ(info.GetPath(0xFFFFFFFFu), nullptr);
-    for (uint32_t type : {1u, 2u, 3u}) EXPECT_STREQ(info.GetPath(type), L"") << type;
+    for (uint32_t type : {1u, 2u, 3u})
+        EXPECT_STREQ(info.GetPath(type), L"") << type;
 }
 
 TEST(AppInfo, GetValueArgumentsAndBuffer) {
@@ -86,7 +87,8 @@ TEST(AppInfo, GetValueArgumentsAndBuffer) {
     kq::CAppInfo info(inst.app, inst.bases);
     wchar_t buffer[8];
     auto fill = [&] {
-        for (wchar_t& c : buffer) c = L'#';
+        for (wchar_t& c : buffer)
+            c = L'#';
     };
 
     fill();
@@ -131,7 +133,8 @@ TEST(AppInfo, CreatesWorkTemporaryAndUserFolders) {
 }
 
 TEST(AppInfo, WorkFolderNameDefaultsToKQUTL) {
-    for (const wchar_t* file : {L"[common]\r\nModelName=X\r\n", L"[path]\r\nKQUTLFolderName=\r\n"}) {
+    for (const wchar_t* file :
+         {L"[common]\r\nModelName=X\r\n", L"[path]\r\nKQUTLFolderName=\r\n"}) {
         Installation inst;
         WriteUtf16File(inst.app + L"AppInfo.ini", file);
         kq::CAppInfo info(inst.app, inst.bases);

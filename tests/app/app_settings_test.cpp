@@ -14,9 +14,13 @@ namespace {
 using kqtest::TempFolder;
 using kqtest::WriteUtf16File;
 
-std::string U8(const wchar_t* s) { return kq::WideToUtf8(s); }
+std::string U8(const wchar_t* s) {
+    return kq::WideToUtf8(s);
+}
 
-std::unique_ptr<kq::AppData> NewRecord() { return std::make_unique<kq::AppData>(); }
+std::unique_ptr<kq::AppData> NewRecord() {
+    return std::make_unique<kq::AppData>();
+}
 
 TEST(Settings, LanguageIdIsTheHexadecimalText) {
     const struct {
@@ -70,32 +74,66 @@ Types TypesOf(const kq::AppData& d) {
 
 struct InterfaceCase {
     const char* name;
-    const wchar_t* setting;  // null: no SETTING.INI
-    const wchar_t* appInfo;  // null: no AppInfo.ini
-    bool languageFile;       // PORT_ADD_DLG messages 100 = "1,3", 101 = "3"
+    const wchar_t* setting; // null: no SETTING.INI
+    const wchar_t* appInfo; // null: no AppInfo.ini
+    bool languageFile;      // PORT_ADD_DLG messages 100 = "1,3", 101 = "3"
     Types types;
     int32_t defaultType;
     bool textsAsked;
 };
 
 const InterfaceCase kInterfaceCases[] = {
-    {"keys 1 and 3", L"[SupportCommIF]\r\nCommIFType_1=1\r\nCommIFType_2=3\r\nDefaultIFType=3\r\n",
-     L"[Port]\r\nPortList=0,1\r\nDefaultPort=1\r\n", true, {1, 3, -1, -1, -1}, 3, false},
+    {"keys 1 and 3",
+     L"[SupportCommIF]\r\nCommIFType_1=1\r\nCommIFType_2=3\r\nDefaultIFType=3\r\n",
+     L"[Port]\r\nPortList=0,1\r\nDefaultPort=1\r\n",
+     true,
+     {1, 3, -1, -1, -1},
+     3,
+     false},
     {"keys stop at the first gap",
-     L"[SupportCommIF]\r\nCommIFType_1=0\r\nCommIFType_3=2\r\n", nullptr, true,
-     {0, -1, -1, -1, -1}, -1, false},
-    {"all five keys", L"[SupportCommIF]\r\nCommIFType_1=4\r\nCommIFType_2=3\r\nCommIFType_3=2\r\n"
-                      L"CommIFType_4=1\r\nCommIFType_5=0\r\nDefaultIFType=0\r\n",
-     nullptr, false, {4, 3, 2, 1, 0}, 0, false},
-    {"port list of AppInfo.ini", L"[SupportCommIF]\r\nDefaultIFType=4\r\n",
-     L"[Port]\r\nPortList=1,2,4\r\nDefaultPort=2\r\n", true, {1, 2, 4, -1, -1}, 2, false},
-    {"language file when AppInfo.ini has no list", nullptr, L"[common]\r\nModelName=X\r\n", true,
-     {1, 3, -1, -1, -1}, 3, true},
-    {"list from AppInfo.ini, default from the language file", nullptr,
-     L"[Port]\r\nPortList=0,2\r\n", true, {0, 2, -1, -1, -1}, 3, true},
+     L"[SupportCommIF]\r\nCommIFType_1=0\r\nCommIFType_3=2\r\n",
+     nullptr,
+     true,
+     {0, -1, -1, -1, -1},
+     -1,
+     false},
+    {"all five keys",
+     L"[SupportCommIF]\r\nCommIFType_1=4\r\nCommIFType_2=3\r\nCommIFType_3=2\r\n"
+     L"CommIFType_4=1\r\nCommIFType_5=0\r\nDefaultIFType=0\r\n",
+     nullptr,
+     false,
+     {4, 3, 2, 1, 0},
+     0,
+     false},
+    {"port list of AppInfo.ini",
+     L"[SupportCommIF]\r\nDefaultIFType=4\r\n",
+     L"[Port]\r\nPortList=1,2,4\r\nDefaultPort=2\r\n",
+     true,
+     {1, 2, 4, -1, -1},
+     2,
+     false},
+    {"language file when AppInfo.ini has no list",
+     nullptr,
+     L"[common]\r\nModelName=X\r\n",
+     true,
+     {1, 3, -1, -1, -1},
+     3,
+     true},
+    {"list from AppInfo.ini, default from the language file",
+     nullptr,
+     L"[Port]\r\nPortList=0,2\r\n",
+     true,
+     {0, 2, -1, -1, -1},
+     3,
+     true},
     {"nothing anywhere", nullptr, nullptr, false, {-1, -1, -1, -1, -1}, 0, true},
-    {"default that is no number", nullptr, L"[Port]\r\nPortList=2\r\nDefaultPort=usb\r\n", false,
-     {2, -1, -1, -1, -1}, 0, false},
+    {"default that is no number",
+     nullptr,
+     L"[Port]\r\nPortList=2\r\nDefaultPort=usb\r\n",
+     false,
+     {2, -1, -1, -1, -1},
+     0,
+     false},
 };
 
 TEST(Settings, SupportedInterfacesWithAndWithoutFallback) {
@@ -177,7 +215,8 @@ TEST(Settings, PrinterSettingsDefaultsAndClamps) {
         TempFolder dir(L"clamp");
         WriteUtf16File(dir.File(L"p.ini"), std::wstring(L"[PrinterInfo]\r\nPrinterName=P\r\n"
                                                         L"DeviceID=1.2.3.4.5.6.7.8.9.10.11.12\r\n"
-                                                        L"[DeviceSpec]\r\n") + c.spec);
+                                                        L"[DeviceSpec]\r\n") +
+                                               c.spec);
         auto data = NewRecord();
         ASSERT_TRUE(kq::ReadPrinterSettingsFile(dir.File(L"p.ini"), false, *data));
         EXPECT_EQ(data->resolution, c.resolution);
@@ -193,7 +232,8 @@ TEST(Settings, PrinterSettingsFileWithoutPrinterNameChangesNothing) {
     TempFolder dir(L"noname");
     WriteUtf16File(dir.File(L"p.ini"), L"[PrinterInfo]\r\nDeviceID=7.7\r\n"
                                        L"[DeviceSpec]\r\nPaperWidth=300\r\n");
-    for (const std::wstring& path : {dir.File(L"p.ini"), dir.File(L"missing.ini"), std::wstring()}) {
+    for (const std::wstring& path :
+         {dir.File(L"p.ini"), dir.File(L"missing.ini"), std::wstring()}) {
         auto data = NewRecord();
         data->paperWidth = 11;
         data->startMode = 3;

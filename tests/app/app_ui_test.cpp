@@ -10,10 +10,13 @@
 
 namespace {
 
-HWND FindSplash() { return ::FindWindowW(L"KQUtility.Splash", nullptr); }
+HWND FindSplash() {
+    return ::FindWindowW(L"KQUtility.Splash", nullptr);
+}
 
 bool WaitFor(const std::function<bool()>& done, DWORD ms) {
-    for (DWORD t = 0; t < ms && !done(); t += 10) ::Sleep(10);
+    for (DWORD t = 0; t < ms && !done(); t += 10)
+        ::Sleep(10);
     return done();
 }
 
@@ -33,8 +36,8 @@ TEST(Splash, InputDoesNotCloseItAndItWaitsForTheMainWindow) {
     EXPECT_TRUE(::IsWindow(splash));
     EXPECT_NE(nullptr, slot);
     // The main window appears: the splash closes at its next 100 ms check.
-    HWND main = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND main = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
     app.SetMainWindow(main);
     ULONGLONG t0 = ::GetTickCount64();
     EXPECT_TRUE(WaitFor([&] { return slot == nullptr; }, 3000));
@@ -58,8 +61,8 @@ TEST(AboutDlg, ShowsItsTemplateAndEndsWithOk) {
     kq::CAboutDlg dlg;
     ASSERT_TRUE(dlg.Create(nullptr));
     EXPECT_EQ(L"Version Information", dlg.GetText());
-    EXPECT_NE(nullptr, reinterpret_cast<HICON>(
-                           ::SendMessageW(dlg.Item(IDC_ABOUT_ICON), STM_GETICON, 0, 0)));
+    EXPECT_NE(nullptr,
+              reinterpret_cast<HICON>(::SendMessageW(dlg.Item(IDC_ABOUT_ICON), STM_GETICON, 0, 0)));
     EXPECT_FALSE(fw::Window::GetText(dlg.Item(IDC_ABOUT_COPYRIGHT1)).empty());
     ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_EQ(nullptr, dlg.hwnd());

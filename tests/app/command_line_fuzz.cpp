@@ -19,23 +19,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (end == std::u16string::npos) end = text.size();
         std::u16string_view arg(text.data() + start, end - start);
         const bool isSwitch = !arg.empty() && (arg[0] == u'/' || arg[0] == u'-');
-        kq::ParseParam<char16_t>(fields, isSwitch ? arg.substr(1) : arg, isSwitch, end == text.size());
+        kq::ParseParam<char16_t>(fields, isSwitch ? arg.substr(1) : arg, isSwitch,
+                                 end == text.size());
         start = end + 1;
     }
-    if (fields.portName.size() > kq::kSwitchTextMax || fields.queueName.size() > kq::kSwitchTextMax ||
-        fields.portText.size() > kq::kSwitchTextMax || fields.targetText.size() > kq::kTargetTextMax)
+    if (fields.portName.size() > kq::kSwitchTextMax ||
+        fields.queueName.size() > kq::kSwitchTextMax ||
+        fields.portText.size() > kq::kSwitchTextMax ||
+        fields.targetText.size() > kq::kTargetTextMax)
         __builtin_trap();
 
     const uint32_t capacity = size > 0 ? data[0] % 8 : 0;
-    for (const std::u16string* s : {&fields.portName, &fields.queueName, &fields.targetText,
-                                    &fields.noteText}) {
+    for (const std::u16string* s :
+         {&fields.portName, &fields.queueName, &fields.targetText, &fields.noteText}) {
         // Exactly the capacity: ASan reports any write past it.
         auto buffer = std::make_unique<char16_t[]>(capacity);
         uint32_t length = capacity;
-        const bool copied =
-            kq::CopyOutValue<char16_t>(*s, s == &fields.queueName, capacity ? buffer.get() : nullptr,
-                                       &length);
-        if (copied && (std::u16string_view(buffer.get(), s->size()) != *s || buffer[s->size()] != u'\0'))
+        const bool copied = kq::CopyOutValue<char16_t>(*s, s == &fields.queueName,
+                                                       capacity ? buffer.get() : nullptr, &length);
+        if (copied &&
+            (std::u16string_view(buffer.get(), s->size()) != *s || buffer[s->size()] != u'\0'))
             __builtin_trap();
     }
     return 0;

@@ -61,7 +61,9 @@ const ParseCase kParseCases[] = {
     {L"KQUtility.exe / - /x /zzz", 0, L"", L"", L"", L"", L"", 0, false, L""},
 };
 
-std::string U8(const std::wstring& s) { return kq::WideToUtf8(s); }
+std::string U8(const std::wstring& s) {
+    return kq::WideToUtf8(s);
+}
 
 TEST(CommandLine, ParsesEverySwitchAndStartMode) {
     for (const ParseCase& c : kParseCases) {
@@ -81,7 +83,8 @@ TEST(CommandLine, ParsesEverySwitchAndStartMode) {
 }
 
 TEST(CommandLine, SplitKeepsQuotedArgumentsAndDropsTheProgram) {
-    const auto args = kq::SplitCommandLine(L"\"C:\\Program Files\\KQ\\KQUtility.exe\" /mL \"/pA B\" x");
+    const auto args =
+        kq::SplitCommandLine(L"\"C:\\Program Files\\KQ\\KQUtility.exe\" /mL \"/pA B\" x");
     ASSERT_EQ(args.size(), 3u);
     EXPECT_EQ(U8(args[0]), "/mL");
     EXPECT_EQ(U8(args[1]), "/pA B");
@@ -203,7 +206,8 @@ TEST(CommandLine, GetValueLengthProtocol) {
         kq::ParseCommandLine(info, c.line);
         // A guard character behind the capacity shows any write past it.
         auto buffer = std::make_unique<wchar_t[]>(c.length + 1);
-        for (uint32_t i = 0; i <= c.length; ++i) buffer[i] = L'#';
+        for (uint32_t i = 0; i <= c.length; ++i)
+            buffer[i] = L'#';
         uint32_t length = c.length;
         EXPECT_EQ(info.GetValue(c.id, c.withBuffer ? buffer.get() : nullptr, &length), c.result);
         EXPECT_EQ(length, c.lengthAfter);

@@ -30,11 +30,16 @@ TEST(MessageService, KindSelectsStyle) {
         uint32_t kind;
         UINT style;
     } cases[] = {
-        {0x10000, MB_ICONINFORMATION | MB_OK},      {0x20000, MB_ICONWARNING | MB_OK},
-        {0x30000, MB_ICONQUESTION | MB_YESNOCANCEL}, {0x40000, MB_ICONQUESTION | MB_YESNO},
-        {0x60000, MB_ICONINFORMATION | MB_OKCANCEL}, {0x70000, MB_ICONINFORMATION | MB_OK},
-        {0x80000, MB_ICONWARNING | MB_OK},          {0x50000, 0x50000},
-        {0, MB_OK},                                 {MB_ICONERROR | MB_RETRYCANCEL, MB_ICONERROR | MB_RETRYCANCEL},
+        {0x10000, MB_ICONINFORMATION | MB_OK},
+        {0x20000, MB_ICONWARNING | MB_OK},
+        {0x30000, MB_ICONQUESTION | MB_YESNOCANCEL},
+        {0x40000, MB_ICONQUESTION | MB_YESNO},
+        {0x60000, MB_ICONINFORMATION | MB_OKCANCEL},
+        {0x70000, MB_ICONINFORMATION | MB_OK},
+        {0x80000, MB_ICONWARNING | MB_OK},
+        {0x50000, 0x50000},
+        {0, MB_OK},
+        {MB_ICONERROR | MB_RETRYCANCEL, MB_ICONERROR | MB_RETRYCANCEL},
     };
     for (const auto& c : cases) {
         RecordingSink sink;

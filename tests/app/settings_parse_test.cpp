@@ -58,9 +58,16 @@ TEST(Decimal, ReadsLeadingNumberOrZero) {
     const struct {
         const wchar_t* text;
         int32_t value;
-    } cases[] = {{L"", 0},     {L"3", 3},         {L"  -4x", -4},           {L"abc", 0},
-                 {L"+", 0},    {L"2,3", 2},       {L"99999999999", INT_MAX}, {L"-99999999999", INT_MIN}};
-    for (const auto& c : cases) EXPECT_EQ(kq::ParseDecimal<wchar_t>(c.text), c.value);
+    } cases[] = {{L"", 0},
+                 {L"3", 3},
+                 {L"  -4x", -4},
+                 {L"abc", 0},
+                 {L"+", 0},
+                 {L"2,3", 2},
+                 {L"99999999999", INT_MAX},
+                 {L"-99999999999", INT_MIN}};
+    for (const auto& c : cases)
+        EXPECT_EQ(kq::ParseDecimal<wchar_t>(c.text), c.value);
 }
 
 } // namespace

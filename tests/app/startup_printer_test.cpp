@@ -72,10 +72,10 @@ TEST_F(InstalledStartup, DirectPortModeMatchesTheModelToThePrinter) {
         << R"({"ModelName": {"val": "KQ-R80X", "opt": "KQ-RBASE"},)"
         << R"( "DeviceInfo": {"TypeName": {"val": "KQ-R80 Receipt"}}})";
     const MatchCase cases[] = {
-        {"KQ-R58", "KQ-R58", L"KQ-R58"},        // the type name's model
-        {"KQ-R58", "KQ-R80", L"KQ-R58"},        // KQ-R80's type name is not KQ-R58
+        {"KQ-R58", "KQ-R58", L"KQ-R58"},           // the type name's model
+        {"KQ-R58", "KQ-R80", L"KQ-R58"},           // KQ-R80's type name is not KQ-R58
         {"KQ-R80 Receipt", "KQ-R80X", L"KQ-R80X"}, // the product's model names this type
-        {"KQ-R99", "KQ-R99", L"KQ-R80"},        // no such model: the installation's stays
+        {"KQ-R99", "KQ-R99", L"KQ-R80"},           // no such model: the installation's stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typeName);
@@ -112,7 +112,8 @@ TEST_F(InstalledStartup, DirectPortInUseIsRefused) {
 }
 
 TEST_F(InstalledStartup, DirectPortWithoutAPrinterIsRefused) {
-    CKQUtilApp app(Options(L"/bM /mR /rpipe://kq/KQNOBODY" + std::to_wstring(::GetCurrentProcessId())));
+    CKQUtilApp app(
+        Options(L"/bM /mR /rpipe://kq/KQNOBODY" + std::to_wstring(::GetCurrentProcessId())));
     EXPECT_FALSE(app.InitInstance());
     ASSERT_EQ(sink_.texts.size(), 1u);
     EXPECT_NE(sink_.texts[0].find(L"KQ-R80"), std::wstring::npos) << sink_.texts[0];

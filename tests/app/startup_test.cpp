@@ -44,7 +44,8 @@ struct DialogScript {
 
 class ScriptedDialog : public IPrinterSelectDialog {
 public:
-    ScriptedDialog(const AppData& record, DialogScript& script) : record_(record), script_(script) {}
+    ScriptedDialog(const AppData& record, DialogScript& script)
+        : record_(record), script_(script) {}
     AppData& Record() override { return record_; }
     const PortDescriptor* FindPortEntry(const std::wstring&) override { return script_.found; }
     void TestCommunication(const PortDescriptor*) override { ++script_.tests; }
@@ -62,7 +63,8 @@ public:
     int DoModal() override {
         ++script_.modalRuns;
         if (script_.modalResult == IDOK) {
-            CopyBounded(record_.selected.port.printerName, std::wstring_view(script_.chosenPrinter));
+            CopyBounded(record_.selected.port.printerName,
+                        std::wstring_view(script_.chosenPrinter));
             CopyBounded(record_.selected.port.portName, std::wstring_view(script_.chosenPort));
         }
         return script_.modalResult;
@@ -168,7 +170,8 @@ TEST_F(StartupTest, ListedZsdprtPortIsOpenedWithoutTheDialog) {
     EXPECT_EQ(script_.modalRuns, 0);
     EXPECT_EQ(script_.tests, 1);
     EXPECT_EQ(script_.opens, 1);
-    EXPECT_EQ(app.CommStatus(), static_cast<KQResult>(0x80000001)); // not communicating, still goes on
+    EXPECT_EQ(app.CommStatus(),
+              static_cast<KQResult>(0x80000001)); // not communicating, still goes on
     EXPECT_TRUE(sink_.texts.empty());
     app.ExitInstance();
 }
@@ -181,7 +184,8 @@ struct DirectCase {
 
 TEST_F(StartupTest, DirectPortModeRefusals) {
     const DirectCase cases[] = {
-        {0, kKqcPortInUse, L"Cannot launch the printer because it is in use by another application."},
+        {0, kKqcPortInUse,
+         L"Cannot launch the printer because it is in use by another application."},
         {static_cast<KQResult>(0x80000001), 0, L"KQ-R80"},
         {0, 0, nullptr},
     };
@@ -253,7 +257,8 @@ TEST_F(StartupTest, RecordAndServicesAfterStartUp) {
     EXPECT_NE(d.commLock, nullptr);
     EXPECT_EQ(std::wstring(FixedText(d.workFolder)), Work());
     EXPECT_EQ(std::wstring(FixedText(d.langFolder)), App().wstring() + L"\\LANG");
-    EXPECT_EQ(std::wstring(FixedText(d.selected.port.printerName)), L"KQ-R80"); // chosen in the dialog
+    EXPECT_EQ(std::wstring(FixedText(d.selected.port.printerName)),
+              L"KQ-R80"); // chosen in the dialog
 
     void* p = reinterpret_cast<void*>(0x1234);
     EXPECT_EQ(app.GetService(13, &p), 0);
@@ -318,7 +323,8 @@ TEST_F(StartupTest, SecondInstanceEndsSilently) {
         if (!window) ::Sleep(100);
     }
     ASSERT_TRUE(window);
-    ::SetPropW(window, CKQUtilApp::InstanceProperty(L"KQ-R80").c_str(), reinterpret_cast<HANDLE>(1));
+    ::SetPropW(window, CKQUtilApp::InstanceProperty(L"KQ-R80").c_str(),
+               reinterpret_cast<HANDLE>(1));
     HANDLE running = ::CreateMutexW(nullptr, TRUE, CKQUtilApp::MutexName(L"KQ-R80").c_str());
     ASSERT_TRUE(running);
     admin_ = false; // the second instance ends before the rights are checked
@@ -341,6 +347,8 @@ TEST_F(StartupTest, SecondInstanceEndsSilently) {
     ::DestroyWindow(window);
 }
 
-TEST(Administrator, TheWineTokenHoldsTheAdministratorsGroup) { EXPECT_TRUE(IsAdministrator()); }
+TEST(Administrator, TheWineTokenHoldsTheAdministratorsGroup) {
+    EXPECT_TRUE(IsAdministrator());
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/trace.h"
 
 int wmain(int argc, wchar_t** argv) {
-    for (int i = 1; i < argc; ++i) kq::Trace(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        kq::Trace(argv[i]);
     return 0;
 }

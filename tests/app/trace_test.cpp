@@ -66,11 +66,11 @@ TEST(Trace, LinesReachTheDebugger) {
         default:
             break;
         }
-        const DWORD status = ev.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
-                                     ev.u.Exception.ExceptionRecord.ExceptionCode !=
-                                         EXCEPTION_BREAKPOINT
-                                 ? DBG_EXCEPTION_NOT_HANDLED
-                                 : DBG_CONTINUE;
+        const DWORD status =
+            ev.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
+                    ev.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT
+                ? DBG_EXCEPTION_NOT_HANDLED
+                : DBG_CONTINUE;
         ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, status);
     }
     if (!exited) TerminateProcess(pi.hProcess, 1);

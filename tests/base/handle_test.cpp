@@ -75,8 +75,9 @@ TEST(UniqueHandle, RegistryKeyPutAndClose) {
               ERROR_SUCCESS);
     EXPECT_TRUE(key);
     DWORD v = 7;
-    EXPECT_EQ(::RegSetValueExW(key.get(), L"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), sizeof v),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        ::RegSetValueExW(key.get(), L"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), sizeof v),
+        ERROR_SUCCESS);
     key.reset();
     EXPECT_EQ(::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KQUtilityTests\\base_handle"),
               ERROR_SUCCESS);

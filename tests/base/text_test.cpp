@@ -8,17 +8,22 @@ namespace {
 TEST(Text, RoundTripsAcrossScripts) {
     const std::wstring samples[] = {L"", L"ASCII", L"caf\u00e9", L"\u65e5\u672c\u8a9e",
                                     L"\U0001F5A8 printer"};
-    for (const auto& s : samples) EXPECT_EQ(kq::Utf8ToWide(kq::WideToUtf8(s)), s);
+    for (const auto& s : samples)
+        EXPECT_EQ(kq::Utf8ToWide(kq::WideToUtf8(s)), s);
     EXPECT_EQ(kq::WideToUtf8(L"\u00e9"), "\xc3\xa9");
 }
 
 TEST(Text, InvalidUtf8BecomesReplacementCharacter) {
-    EXPECT_EQ(kq::Utf8ToWide("a\xff" "b"), L"a\ufffd" L"b");
+    EXPECT_EQ(kq::Utf8ToWide("a\xff"
+                             "b"),
+              L"a\ufffd"
+              L"b");
 }
 
 TEST(Bounded, CopiesCutsAndAlwaysTerminates) {
     wchar_t buf[5];
-    for (auto& c : buf) c = L'#';
+    for (auto& c : buf)
+        c = L'#';
     EXPECT_TRUE(kq::CopyBounded(buf, std::wstring_view(L"abcd")));
     EXPECT_EQ(std::wstring(buf), L"abcd");
     EXPECT_FALSE(kq::CopyBounded(buf, std::wstring_view(L"abcdef")));

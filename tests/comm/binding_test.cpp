@@ -114,11 +114,13 @@ TEST(Binding, BothViewsForwardUnchanged) {
     b.UnregistRawStatusCallback();
     ex->RegistReciveDataCallBack(1, -2, 3, 4, 5);
     ex->UnregistReciveDataCallBack(9);
-    EXPECT_EQ(fake.Log(), "KQC_Read(p,80,p,3000) KQC_Read(p,256,p,2) KQC_Write(p,4,p,-1) KQC_SetFlowCtrlForced(1) "
-                          "KQC_SetFlowCtrlForced(0) KQC_Purge() KQC_RecoverySending() KQC_Open(1) "
-                          "KQC_SetResponseACK(3) KQC_RegistRawStatusCallBack(p,null) "
-                          "KQC_UnregistRawStatusCallback() KQC_RegistReciveDataCallBack(1,-2,3,4,5) "
-                          "KQC_UnregistReciveDataCallBack(9)");
+    EXPECT_EQ(
+        fake.Log(),
+        "KQC_Read(p,80,p,3000) KQC_Read(p,256,p,2) KQC_Write(p,4,p,-1) KQC_SetFlowCtrlForced(1) "
+        "KQC_SetFlowCtrlForced(0) KQC_Purge() KQC_RecoverySending() KQC_Open(1) "
+        "KQC_SetResponseACK(3) KQC_RegistRawStatusCallBack(p,null) "
+        "KQC_UnregistRawStatusCallback() KQC_RegistReciveDataCallBack(1,-2,3,4,5) "
+        "KQC_UnregistReciveDataCallBack(9)");
 }
 
 // A printer queue in this prefix's registry, removed again at the end.
@@ -127,8 +129,8 @@ public:
     PrinterQueue(std::wstring name, const wchar_t* driver) : name_(std::move(name)) {
         std::wstring path = kRoot + name_;
         kq::RegKey key;
-        ok_ = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
-                                nullptr) == ERROR_SUCCESS;
+        ok_ = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, key.put(), nullptr) == ERROR_SUCCESS;
         Set(key.get(), L"Name", name_.c_str());
         Set(key.get(), L"Port", L"LPT1:");
         Set(key.get(), L"Printer Driver", driver);
@@ -136,8 +138,8 @@ public:
         Set(key.get(), L"Print Processor", L"winprint");
         Set(key.get(), L"Datatype", L"RAW");
         DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;
-        ::RegSetValueExW(key.get(), L"Attributes", 0, REG_DWORD, reinterpret_cast<BYTE*>(&attributes),
-                         sizeof attributes);
+        ::RegSetValueExW(key.get(), L"Attributes", 0, REG_DWORD,
+                         reinterpret_cast<BYTE*>(&attributes), sizeof attributes);
     }
     ~PrinterQueue() { ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kRoot + name_).c_str()); }
     bool ok() const { return ok_; }
@@ -147,7 +149,8 @@ private:
         ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                          static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
     }
-    static inline const std::wstring kRoot = L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
+    static inline const std::wstring kRoot =
+        L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
     std::wstring name_;
     bool ok_ = false;
 };
@@ -168,7 +171,8 @@ TEST(Binding, PrinterDriverNameFailsEmptyForUnknownOrEmptyName) {
         wchar_t driver[260];
         wmemset(driver, L'x', 260);
         EXPECT_FALSE(b.AsCommEx()->GetPrinterDriverName(name, driver));
-        for (wchar_t c : driver) ASSERT_EQ(c, 0);
+        for (wchar_t c : driver)
+            ASSERT_EQ(c, 0);
     }
 }
 

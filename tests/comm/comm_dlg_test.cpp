@@ -27,8 +27,8 @@ struct Worker {
     HANDLE thread = nullptr;
     HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     explicit Worker(DWORD ms) {
-        thread = ::CreateThread(nullptr, 0, SleepFor, reinterpret_cast<void*>(UINT_PTR{ms}), 0,
-                                nullptr);
+        thread =
+            ::CreateThread(nullptr, 0, SleepFor, reinterpret_cast<void*>(UINT_PTR{ms}), 0, nullptr);
     }
     ~Worker() {
         ::WaitForSingleObject(thread, INFINITE);
@@ -45,7 +45,10 @@ TEST(CommStateDlg, ProgressNeverGoesBack) {
     dlg.SetPollInterval(20);
     ASSERT_TRUE(dlg.Create(nullptr));
     ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
-    struct Case { int value; LRESULT result; } cases[] = {{10, 0}, {50, 0}, {30, -1}, {50, 0}};
+    struct Case {
+        int value;
+        LRESULT result;
+    } cases[] = {{10, 0}, {50, 0}, {30, -1}, {50, 0}};
     for (auto c : cases)
         EXPECT_EQ(c.result, ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgProgress, c.value, 0));
     ::SetEvent(w.event);

@@ -31,8 +31,9 @@ protected:
 
 TEST_F(ConnectionManagerTest, TestPortWithOpenSelectsAndOpensInModeZero) {
     EXPECT_EQ(manager_->TestPort(&port_, true), 0);
-    EXPECT_EQ(fake_.Log(), "KQC_CommunicationTest(p) KQC_GetPort(p) KQC_SetPort(p) KQC_GetPort(p) KQC_Close() "
-                           "KQC_Open(0) KQC_Initialize()");
+    EXPECT_EQ(fake_.Log(),
+              "KQC_CommunicationTest(p) KQC_GetPort(p) KQC_SetPort(p) KQC_GetPort(p) KQC_Close() "
+              "KQC_Open(0) KQC_Initialize()");
     EXPECT_TRUE(manager_->IsOpen());
     EXPECT_TRUE(manager_->IsInitialized());
 }
@@ -53,7 +54,8 @@ TEST_F(ConnectionManagerTest, OpenGivesUpAfterExactlyTenAttempts) {
     fake_.SetResult("KQC_Open", kFail);
     EXPECT_EQ(manager_->OpenPort(1), kFail);
     std::string expected = "KQC_Close()";
-    for (int i = 0; i < 10; ++i) expected += " KQC_Open(1)";
+    for (int i = 0; i < 10; ++i)
+        expected += " KQC_Open(1)";
     EXPECT_EQ(fake_.Log(), expected);
     EXPECT_FALSE(manager_->IsOpen());
 }
@@ -119,7 +121,9 @@ public:
     std::string log;
     bool HasModelInfo() override { return model; }
     std::optional<int32_t> DleDc4() override { return dle; }
-    bool IsSupported(uint32_t code) override { return code == kq::kQueryDeviceInfoGroup && deviceGroup; }
+    bool IsSupported(uint32_t code) override {
+        return code == kq::kQueryDeviceInfoGroup && deviceGroup;
+    }
     bool NameFromDeviceInfo(bool reload, std::string& s) override {
         log += reload ? "device(reload)" : "device";
         s = "KQ-T100";

@@ -22,8 +22,10 @@ std::string g_log;
 std::map<std::string, kq::KQResult> g_results;
 
 template <typename T> std::string Arg(T v) {
-    if constexpr (std::is_pointer_v<T>) return v ? "p" : "null";
-    else return std::to_string(static_cast<long long>(v));
+    if constexpr (std::is_pointer_v<T>)
+        return v ? "p" : "null";
+    else
+        return std::to_string(static_cast<long long>(v));
 }
 
 template <typename... A> kq::KQResult Record(const char* name, A... args) {

@@ -29,7 +29,9 @@ public:
 
 private:
     template <typename Fn> Fn Get(const char* name) {
-        return module_ ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module_, name))) : nullptr;
+        return module_
+                   ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module_, name)))
+                   : nullptr;
     }
     template <typename Fn, typename... A> void Call(const char* name, A... a) {
         if (auto fn = Get<Fn>(name)) fn(a...);

@@ -17,9 +17,9 @@
 namespace {
 
 namespace vp = kq::vprinter;
+using kq::KQResult;
 using kq::test::RawStatusSink;
 using kq::test::StatusReport;
-using kq::KQResult;
 
 constexpr uint8_t kAutoStatusOn[] = {0x10, 0x14, 0x07, 0x01};
 
@@ -115,7 +115,8 @@ TEST_P(VprinterBindingTest, StatusChangesArriveThroughTheRawCallback) {
         return r.type == 1 && (r.value & 0xFF) == 0x30 && ((r.value >> 16) & 0xFF) == 0x02;
     }));
     ASSERT_EQ(printer_.Control("second 12345678").rfind("ok", 0), 0u);
-    EXPECT_TRUE(sink_.WaitFor([](const StatusReport& r) { return r.type == 2 && r.value == 0x12345678u; }));
+    EXPECT_TRUE(
+        sink_.WaitFor([](const StatusReport& r) { return r.type == 2 && r.value == 0x12345678u; }));
     uint32_t status = 0;
     EXPECT_EQ(comm().GetStatus(&status), 0);
     EXPECT_EQ(status & 0xFF, 0x30u);
@@ -150,7 +151,8 @@ TEST_P(VprinterBindingTest, LinkLossIsReportedAndThePortReopensAfterRestore) {
 
 TEST_P(VprinterBindingTest, PortHeldByAnotherClientIsInUseUntilItLeaves) {
     kq::test::PrinterClient other;
-    ASSERT_TRUE(GetParam() ? other.OpenTcp(printer_.address()) : other.OpenPipe(printer_.pipePath()));
+    ASSERT_TRUE(GetParam() ? other.OpenTcp(printer_.address())
+                           : other.OpenPipe(printer_.pipePath()));
     ASSERT_TRUE(other.Send(vp::EncodeIdentityQuery(vp::IdentityField::ModelId)));
     ASSERT_TRUE(other.ReadKind(vp::ReplyKind::Identity)); // the printer serves it
 
@@ -191,7 +193,8 @@ TEST(VprinterBinding, BatteryReportsArriveOnTheBatteryProcedure) {
     uint32_t written = 0;
     ASSERT_EQ(manager.Binding().Write(kAutoStatusOn, 4, &written, -1), 0);
     ASSERT_EQ(printer.Control("battery 3230").rfind("ok", 0), 0u);
-    EXPECT_TRUE(sink.WaitFor([](const StatusReport& r) { return r.type == -1 && r.value == 0x3230u; }));
+    EXPECT_TRUE(
+        sink.WaitFor([](const StatusReport& r) { return r.type == -1 && r.value == 0x3230u; }));
     manager.Binding().KQC_UnregisterBatStatusProc();
     manager.Disconnect();
 }

@@ -29,7 +29,8 @@ protected:
              {L"DeviceInfoEngine.dll", L"CutPaperCtrlEngine.dll", L"RealTimeCmdEngine.dll",
               L"PrinterStatusEngine.dll", L"ReceiptEnhanceEngine.dll", L"PrinterTestEngine.dll",
               L"PeripheralEquipmentEngine.dll"})
-            fs::copy_file(L"kqtest_engine_full.dll", dir_ / f, fs::copy_options::overwrite_existing);
+            fs::copy_file(L"kqtest_engine_full.dll", dir_ / f,
+                          fs::copy_options::overwrite_existing);
         registry_.SetEngineFolder(dir_.wstring());
     }
     void TearDown() override {
@@ -68,56 +69,74 @@ void ExpectSlots(LastCall& last, const std::vector<SlotCase>& cases) {
         if (rc != -1) {
             EXPECT_EQ(rc, 1000 + c.engineSlot); // the slot's own answer comes back
         }
-        for (int i = 0; i < c.nargs; ++i) EXPECT_EQ(last.args[i], 11 * (i + 1)) << "argument " << i;
+        for (int i = 0; i < c.nargs; ++i)
+            EXPECT_EQ(last.args[i], 11 * (i + 1)) << "argument " << i;
     }
 }
 
 TEST_F(ManagersTest, RealTimeCommandSlots) {
     auto* m = Get<IRealTimeCmdManager>(kEngineRealTimeCmd);
-    ExpectSlots(Last(L"RealTimeCmdEngine.dll"),
-                {{"3", [&] { return m->Op3(11); }, 3, 1},
-                 {"4", [&] { return m->Op4(11); }, 5, 1},
-                 {"5", [&] { return m->Op5(11, 22, 33); }, 7, 3},
-                 {"6", [&] { return m->Op6(11, 22, 33); }, 6, 3},
-                 {"7", [&] { return m->Op7(11, 22); }, 4, 2}});
+    ExpectSlots(Last(L"RealTimeCmdEngine.dll"), {{"3", [&] { return m->Op3(11); }, 3, 1},
+                                                 {"4", [&] { return m->Op4(11); }, 5, 1},
+                                                 {"5", [&] { return m->Op5(11, 22, 33); }, 7, 3},
+                                                 {"6", [&] { return m->Op6(11, 22, 33); }, 6, 3},
+                                                 {"7", [&] { return m->Op7(11, 22); }, 4, 2}});
 }
 
 TEST_F(ManagersTest, PrinterTestSlots) {
     auto* m = Get<IPrinterTestManager>(kEnginePrinterTest);
-    ExpectSlots(Last(L"PrinterTestEngine.dll"),
-                {{"1", [&] { m->Op1(); return -1; }, 3, 0},
-                 {"2", [&] { return m->Op2(11); }, 4, 1},
-                 {"3", [&] { m->Op3(11, 22); return -1; }, 5, 2},
-                 {"4", [&] { m->Op4(11, 22); return -1; }, 6, 2},
-                 {"5", [&] { return m->Op5(11, 22, 33); }, 7, 3},
-                 {"6", [&] { return m->Op6(11); }, 8, 1},
-                 {"7", [&] { return m->Op7(11, 22); }, 9, 2},
-                 {"8", [&] { return m->Op8(); }, 10, 0},
-                 {"9", [&] { return m->Op9(11); }, 11, 1},
-                 {"10", [&] { return m->Op10(11, 22); }, 12, 2},
-                 {"11", [&] { return m->Op11(11, 22); }, 13, 2},
-                 {"12", [&] { return m->Op12(11); }, 16, 1},
-                 {"13", [&] { return m->Op13(11, 22); }, 14, 2},
-                 {"14", [&] { return m->Op14(11); }, 15, 1}});
+    ExpectSlots(Last(L"PrinterTestEngine.dll"), {{"1",
+                                                  [&] {
+                                                      m->Op1();
+                                                      return -1;
+                                                  },
+                                                  3, 0},
+                                                 {"2", [&] { return m->Op2(11); }, 4, 1},
+                                                 {"3",
+                                                  [&] {
+                                                      m->Op3(11, 22);
+                                                      return -1;
+                                                  },
+                                                  5, 2},
+                                                 {"4",
+                                                  [&] {
+                                                      m->Op4(11, 22);
+                                                      return -1;
+                                                  },
+                                                  6, 2},
+                                                 {"5", [&] { return m->Op5(11, 22, 33); }, 7, 3},
+                                                 {"6", [&] { return m->Op6(11); }, 8, 1},
+                                                 {"7", [&] { return m->Op7(11, 22); }, 9, 2},
+                                                 {"8", [&] { return m->Op8(); }, 10, 0},
+                                                 {"9", [&] { return m->Op9(11); }, 11, 1},
+                                                 {"10", [&] { return m->Op10(11, 22); }, 12, 2},
+                                                 {"11", [&] { return m->Op11(11, 22); }, 13, 2},
+                                                 {"12", [&] { return m->Op12(11); }, 16, 1},
+                                                 {"13", [&] { return m->Op13(11, 22); }, 14, 2},
+                                                 {"14", [&] { return m->Op14(11); }, 15, 1}});
 }
 
 TEST_F(ManagersTest, CutPaperStatusReceiptPeripheralSlots) {
     auto* cut = Get<ICutPaperCtrlManager>(kEngineCutPaperCtrl);
-    ExpectSlots(Last(L"CutPaperCtrlEngine.dll"),
-                {{"3", [&] { return cut->Op3(11); }, 3, 1},
-                 {"4", [&] { return cut->Op4(11); }, 4, 1},
-                 {"5", [&] { return cut->Op5(11, 22); }, 5, 2},
-                 {"6", [&] { return cut->Op6(11); }, 6, 1},
-                 {"7", [&] { return cut->Op7(); }, 7, 0},
-                 {"8", [&] { return cut->Op8(11); }, 8, 1},
-                 {"9", [&] { return cut->Op9(); }, 9, 0},
-                 {"10", [&] { return cut->Op10(); }, 10, 0},
-                 {"11", [&] { return cut->Op11(); }, 11, 0},
-                 {"12", [&] { return cut->Op12(); }, 12, 0},
-                 {"13", [&] { return cut->Op13(11); }, 13, 1},
-                 {"14", [&] { return cut->Op14(11); }, 14, 1},
-                 {"15", [&] { return cut->Op15(); }, 15, 0},
-                 {"16", [&] { cut->Op16(11); return -1; }, 16, 1}});
+    ExpectSlots(Last(L"CutPaperCtrlEngine.dll"), {{"3", [&] { return cut->Op3(11); }, 3, 1},
+                                                  {"4", [&] { return cut->Op4(11); }, 4, 1},
+                                                  {"5", [&] { return cut->Op5(11, 22); }, 5, 2},
+                                                  {"6", [&] { return cut->Op6(11); }, 6, 1},
+                                                  {"7", [&] { return cut->Op7(); }, 7, 0},
+                                                  {"8", [&] { return cut->Op8(11); }, 8, 1},
+                                                  {"9", [&] { return cut->Op9(); }, 9, 0},
+                                                  {"10", [&] { return cut->Op10(); }, 10, 0},
+                                                  {"11", [&] { return cut->Op11(); }, 11, 0},
+                                                  {"12", [&] { return cut->Op12(); }, 12, 0},
+                                                  {"13", [&] { return cut->Op13(11); }, 13, 1},
+                                                  {"14", [&] { return cut->Op14(11); }, 14, 1},
+                                                  {"15", [&] { return cut->Op15(); }, 15, 0},
+                                                  {"16",
+                                                   [&] {
+                                                       cut->Op16(11);
+                                                       return -1;
+                                                   },
+                                                   16, 1}});
     auto* st = Get<IPrinterStatusManager>(kEnginePrinterStatus);
     ExpectSlots(Last(L"PrinterStatusEngine.dll"), {{"3", [&] { return st->Op3(11, 22); }, 3, 2},
                                                    {"4", [&] { return st->Op4(11, 22); }, 4, 2}});
@@ -239,7 +258,7 @@ TEST(DeviceInfoWait, RetriesEverySecondUpToTwoMinutes) {
     } cases[] = {
         {0, kDeviceInfoBusy, 1, 1},
         {5, kDeviceInfoBusy, 1, 6},
-        {1000, kDeviceInfoBusy, kDeviceInfoBusy, 121}, // gives up after 120 s
+        {1000, kDeviceInfoBusy, kDeviceInfoBusy, 121},       // gives up after 120 s
         {1000, kDeviceInfoNoAnswer, kDeviceInfoNoAnswer, 1}, // a dead port ends the wait at once
     };
     for (const auto& c : cases) {

@@ -18,10 +18,11 @@ using namespace kq;
 namespace {
 
 const wchar_t* const kEngineFiles[] = {
-    L"DeviceInfoEngine.dll",   L"DMEngine.dll",           L"CustomizeValueEngine.dll",
-    L"MemorySwitchEngine.dll", L"CutPaperCtrlEngine.dll", L"RealTimeCmdEngine.dll",
-    L"PrinterStatusEngine.dll", L"ReceiptEnhanceEngine.dll", L"PrinterTestEngine.dll",
-    L"PeripheralEquipmentEngine.dll"};
+    L"DeviceInfoEngine.dll",     L"DMEngine.dll",
+    L"CustomizeValueEngine.dll", L"MemorySwitchEngine.dll",
+    L"CutPaperCtrlEngine.dll",   L"RealTimeCmdEngine.dll",
+    L"PrinterStatusEngine.dll",  L"ReceiptEnhanceEngine.dll",
+    L"PrinterTestEngine.dll",    L"PeripheralEquipmentEngine.dll"};
 
 // A folder of engines made from one test library variant.
 class EngineFolder {
@@ -32,7 +33,8 @@ public:
         dir_ = fs::path(tmp) / (L"kq-engines-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                 std::to_wstring(counter_++));
         fs::create_directories(dir_);
-        for (auto* f : kEngineFiles) fs::copy_file(variant, dir_ / f);
+        for (auto* f : kEngineFiles)
+            fs::copy_file(variant, dir_ / f);
     }
     ~EngineFolder() {
         std::error_code ec;
@@ -40,7 +42,9 @@ public:
     }
     std::wstring Path() const { return dir_.wstring(); }
     std::wstring File(const wchar_t* name) const { return (dir_ / name).wstring(); }
-    bool Loaded(const wchar_t* name) const { return ::GetModuleHandleW(File(name).c_str()) != nullptr; }
+    bool Loaded(const wchar_t* name) const {
+        return ::GetModuleHandleW(File(name).c_str()) != nullptr;
+    }
     LastCall& Last(const wchar_t* name) const {
         HMODULE m = ::GetModuleHandleW(File(name).c_str());
         return *reinterpret_cast<LastCall*>(::GetProcAddress(m, "KqTestLastCall"));
@@ -58,7 +62,9 @@ public:
     KQResult Purge() override { return 0; }
     KQResult SetFlowCtrlForced(int32_t) override { return 0; }
     KQResult RecoverySending() override { return 0; }
-    KQResult RegistReciveDataCallBack(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) override { return 0; }
+    KQResult RegistReciveDataCallBack(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) override {
+        return 0;
+    }
     KQResult UnregistReciveDataCallBack(intptr_t) override { return 0; }
     bool GetPrinterDriverName(const wchar_t*, wchar_t*) override { return false; }
 };
@@ -139,17 +145,22 @@ struct LoadCase {
 TEST(EngineRegistry, RequiredAndOptionalEntryPoints) {
     const LoadCase cases[] = {
         {L"kqtest_engine_nomode.dll", kEngineDeviceInfo, L"DeviceInfoEngine.dll", kEngineOk},
-        {L"kqtest_engine_nomode.dll", kEngineMemorySwitch, L"MemorySwitchEngine.dll", kEngineLoadFailed},
+        {L"kqtest_engine_nomode.dll", kEngineMemorySwitch, L"MemorySwitchEngine.dll",
+         kEngineLoadFailed},
         {L"kqtest_engine_nocmd.dll", kEngineMemorySwitch, L"MemorySwitchEngine.dll", kEngineOk},
-        {L"kqtest_engine_nocmd.dll", kEngineCustomizeValue, L"CustomizeValueEngine.dll", kEngineLoadFailed},
+        {L"kqtest_engine_nocmd.dll", kEngineCustomizeValue, L"CustomizeValueEngine.dll",
+         kEngineLoadFailed},
         {L"kqtest_engine_norun.dll", kEngineDM, L"DMEngine.dll", kEngineLoadFailed},
         {L"kqtest_engine_norun.dll", kEngineDeviceInfo, L"DeviceInfoEngine.dll", kEngineOk},
-        {L"kqtest_engine_nofinalize.dll", kEngineCutPaperCtrl, L"CutPaperCtrlEngine.dll", kEngineLoadFailed},
+        {L"kqtest_engine_nofinalize.dll", kEngineCutPaperCtrl, L"CutPaperCtrlEngine.dll",
+         kEngineLoadFailed},
         {L"kqtest_engine_init0.dll", kEngineDeviceInfo, L"DeviceInfoEngine.dll", kEngineLoadFailed},
-        {L"kqtest_engine_init0.dll", kEnginePrinterTest, L"PrinterTestEngine.dll", kEngineLoadFailed},
+        {L"kqtest_engine_init0.dll", kEnginePrinterTest, L"PrinterTestEngine.dll",
+         kEngineLoadFailed},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<const void*>(c.variant) << " type " << c.type);
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<const void*>(c.variant) << " type " << c.type);
         EngineFolder folder(c.variant);
         CEngineManager registry;
         registry.SetEngineFolder(folder.Path());

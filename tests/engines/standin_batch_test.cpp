@@ -22,7 +22,9 @@ std::string Format(IDeviceInfoManager* e) {
     return e->GetValue("FormatInfo/Type", buf, sizeof buf) == 1 ? buf : "?";
 }
 
-int32_t Accepted(IDeviceInfoManager* e) { return e->GetCommand(devinfo_op::kAccepted, 0, 0, 0, 0, 0); }
+int32_t Accepted(IDeviceInfoManager* e) {
+    return e->GetCommand(devinfo_op::kAccepted, 0, 0, 0, 0, 0);
+}
 
 class BatchSaveTest : public EngineStandinTest {
 protected:
@@ -73,7 +75,8 @@ TEST_F(BatchSaveTest, FormatReadsPastUntilTheRestartCompleted) {
     ::Sleep(500);
     ASSERT_TRUE(Reconnect());
     int32_t rc = 0;
-    for (int i = 0; i < 20 && (rc = Accepted(di_)) != 1; ++i) ::Sleep(250);
+    for (int i = 0; i < 20 && (rc = Accepted(di_)) != 1; ++i)
+        ::Sleep(250);
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(Format(di_), "Current");
 }
@@ -101,9 +104,12 @@ TEST_F(BatchSaveTest, CancelForgetsTheExpectedRestartAndLeavesSettingMode) {
 TEST_F(EngineStandinTest, PrinterInformationLibraryReadsTheIdentity) {
     Module lib(::LoadLibraryW(kPrtInfMgrLibrary));
     ASSERT_TRUE(lib.valid());
-    auto proc = [&](const char* name) { return reinterpret_cast<void (*)()>(::GetProcAddress(lib.get(), name)); };
-    for (const char* name : {"Initialize", "Finalize", "RegisterCallback", "UnregisterCallback",
-                             "GetPrinterInformation", "GetPrinterName", "GetDeviceID", "GetPrinterInfo"})
+    auto proc = [&](const char* name) {
+        return reinterpret_cast<void (*)()>(::GetProcAddress(lib.get(), name));
+    };
+    for (const char* name :
+         {"Initialize", "Finalize", "RegisterCallback", "UnregisterCallback",
+          "GetPrinterInformation", "GetPrinterName", "GetDeviceID", "GetPrinterInfo"})
         EXPECT_TRUE(proc(name)) << name;
     auto init = reinterpret_cast<PrtInfInitializeFn>(proc("Initialize"));
     auto fin = reinterpret_cast<PrtInfFinalizeFn>(proc("Finalize"));
@@ -158,8 +164,11 @@ public:
     bool deviceGroup = false;
     int32_t checkNumber = 0;
     const char* checkOpt = nullptr; // null: no check command
-    bool GetValueByPath(const char*, char*, std::uint32_t, char*, std::uint32_t) override { return false; }
-    bool GetIntByCode(std::uint32_t code, std::int32_t* value, char* option, std::uint32_t cap) override {
+    bool GetValueByPath(const char*, char*, std::uint32_t, char*, std::uint32_t) override {
+        return false;
+    }
+    bool GetIntByCode(std::uint32_t code, std::int32_t* value, char* option,
+                      std::uint32_t cap) override {
         if (option && cap) option[0] = 0;
         if (code == model_code::kDleDc4 && dle) return *value = *dle, true;
         if (code == model_code::kCheckCommand && checkOpt) {
@@ -168,9 +177,15 @@ public:
         }
         return false;
     }
-    bool GetValueByCodeW(std::uint32_t, wchar_t*, std::uint32_t, wchar_t*, std::uint32_t) override { return false; }
-    bool GetValueByCode(std::uint32_t, char*, std::uint32_t, char*, std::uint32_t) override { return false; }
-    bool IsSupported(std::uint32_t code) override { return code == model_code::kDeviceInfoGroup && deviceGroup; }
+    bool GetValueByCodeW(std::uint32_t, wchar_t*, std::uint32_t, wchar_t*, std::uint32_t) override {
+        return false;
+    }
+    bool GetValueByCode(std::uint32_t, char*, std::uint32_t, char*, std::uint32_t) override {
+        return false;
+    }
+    bool IsSupported(std::uint32_t code) override {
+        return code == model_code::kDeviceInfoGroup && deviceGroup;
+    }
     bool HasPath(const char*) override { return false; }
 };
 
@@ -205,7 +220,8 @@ TEST_F(EngineStandinTest, ProductNameTakesEachOfItsThreeWays) {
         EXPECT_EQ(name, c.expected) << c.name;
         manager_.SetProductNameSources(nullptr);
         for (int32_t type : {kEngineDeviceInfo, kEngineCustomizeValue, kEngineRealTimeCmd})
-            EXPECT_EQ(registry_->RefCount(type), 0) << c.name << ": every fetched engine is released";
+            EXPECT_EQ(registry_->RefCount(type), 0)
+                << c.name << ": every fetched engine is released";
     }
 }
 
@@ -219,7 +235,9 @@ TEST_F(EngineStandinTest, WaitForDeviceInfoInRealTime) {
     });
     auto start = std::chrono::steady_clock::now();
     int32_t rc = WaitForDeviceInfo(*e, true, SystemClock());
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
     ready.join();
     EXPECT_EQ(rc, 1);
     EXPECT_GE(ms, 2500);
@@ -230,7 +248,9 @@ TEST_F(EngineStandinTest, WaitForDeviceInfoInRealTime) {
     printer_.Control("refuse on");
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitForDeviceInfo(*e, true, SystemClock()), kDeviceInfoNoAnswer);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count(),
               5000);
     registry_->ReleaseEngine(kEngineDeviceInfo);
 }

@@ -19,7 +19,9 @@ std::string Value(IDeviceInfoManager* e, const char* path) {
 }
 
 int64_t MsSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 t)
+        .count();
 }
 
 TEST_F(EngineStandinTest, DeviceInformationLoadsThePrinterIdentity) {
@@ -47,9 +49,11 @@ TEST_F(EngineStandinTest, DeviceInformationLoadsThePrinterIdentity) {
         {"Setting/Product/ModelName", "KQ-R80"},
         {"FormatInfo/Type", "Current"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Value(e, c.path), c.value) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(Value(e, c.path), c.value) << c.path;
     int32_t length = -1;
-    EXPECT_EQ(e->GetValueLength("PrinterSpec/Interface/Bluetooth", &length), 0) << "no Bluetooth on this printer";
+    EXPECT_EQ(e->GetValueLength("PrinterSpec/Interface/Bluetooth", &length), 0)
+        << "no Bluetooth on this printer";
     EXPECT_EQ(e->GetValueLength("PrinterSpec/Product", &length), 0) << "an object is no text";
     int32_t id = 0;
     EXPECT_EQ(e->GetValueInt("PrinterSpec/Product/NormalID", &id), 1);
@@ -82,7 +86,8 @@ TEST_F(EngineStandinTest, DeviceInformationBlocksRoundTrip) {
     // The manager passes the data text's own length as the capacity.
     char small[3] = "..";
     int32_t length = 0;
-    EXPECT_EQ(e->GetBlockData("logo", small, reinterpret_cast<EngineArg>(&length), 0, 0), kEngineBadArgument);
+    EXPECT_EQ(e->GetBlockData("logo", small, reinterpret_cast<EngineArg>(&length), 0, 0),
+              kEngineBadArgument);
     EXPECT_EQ(length, 3);
     char data[9] = "........";
     EXPECT_EQ(e->GetBlockData("logo", data, 0, 0, 0), 1);
@@ -104,7 +109,8 @@ TEST_F(EngineStandinTest, LoadReportsBusyAndThenLoads) {
     EXPECT_FALSE(e->IsLoad());
     printer_.Control("busy off");
     EXPECT_EQ(e->Load(), 1);
-    EXPECT_EQ(Value(e, "PrinterSpec/Product/ProductName"), "KQ-R80") << "held answers are not taken for new ones";
+    EXPECT_EQ(Value(e, "PrinterSpec/Product/ProductName"), "KQ-R80")
+        << "held answers are not taken for new ones";
     registry_->ReleaseEngine(kEngineDeviceInfo);
 }
 
@@ -138,7 +144,9 @@ TEST_F(EngineStandinTest, MemorySwitchSurvivesARestartOfThePrinter) {
     EXPECT_EQ(value, 0xA5);
     uint8_t cmd[16] = {};
     int32_t n = 0;
-    EXPECT_EQ(e->GetCommand(3, 1, reinterpret_cast<EngineArg>(cmd), sizeof cmd, reinterpret_cast<EngineArg>(&n)), 1);
+    EXPECT_EQ(e->GetCommand(3, 1, reinterpret_cast<EngineArg>(cmd), sizeof cmd,
+                            reinterpret_cast<EngineArg>(&n)),
+              1);
     EXPECT_EQ(n, 15);
     registry_->ReleaseEngine(kEngineMemorySwitch);
 }
@@ -170,7 +178,8 @@ TEST_F(EngineStandinTest, RealTimeSlotSixGivesTheProductName) {
     std::memset(name, 'x', sizeof name);
     EXPECT_EQ(e->Op6(kRealTimeProductName, reinterpret_cast<EngineArg>(name), 260), 1);
     EXPECT_STREQ(name, "KQ-R80");
-    EXPECT_EQ(e->Op6(kRealTimeProductName, reinterpret_cast<EngineArg>(name), 4), kEngineBadArgument);
+    EXPECT_EQ(e->Op6(kRealTimeProductName, reinterpret_cast<EngineArg>(name), 4),
+              kEngineBadArgument);
     EXPECT_EQ(e->Op6(999, reinterpret_cast<EngineArg>(name), 260), kEngineBadArgument);
     EXPECT_EQ(e->Op3(1) & 0x12, 0x12) << "real-time status byte"; // engine slot 3
     printer_.Control("status 18 00 00 00");
@@ -204,7 +213,8 @@ TEST_F(EngineStandinTest, ObjectEnginesSendTheirCommands) {
     test->Op1(); // clears the counter, no result
     EXPECT_EQ(test->Op6(reinterpret_cast<EngineArg>(&count)), 1);
     EXPECT_EQ(count, 0);
-    for (int32_t type : {kEngineCutPaperCtrl, kEnginePeripheralEquipment, kEnginePrinterStatus, kEnginePrinterTest})
+    for (int32_t type : {kEngineCutPaperCtrl, kEnginePeripheralEquipment, kEnginePrinterStatus,
+                         kEnginePrinterTest})
         registry_->ReleaseEngine(type);
 }
 
@@ -220,7 +230,8 @@ TEST_F(EngineStandinTest, OfflineInitializeStillGivesEngines) {
     EXPECT_EQ(cv->GetCommand(customize_op::kReady, 0, 0, 0, 0), kEngineOffline);
     ASSERT_EQ(offline.GetEngine(kEngineRealTimeCmd, &p), kEngineOk);
     char name[260];
-    EXPECT_EQ(static_cast<IRealTimeCmdManager*>(p)->Op6(kRealTimeProductName, reinterpret_cast<EngineArg>(name), 260),
+    EXPECT_EQ(static_cast<IRealTimeCmdManager*>(p)->Op6(kRealTimeProductName,
+                                                        reinterpret_cast<EngineArg>(name), 260),
               kEngineOffline);
     ASSERT_EQ(offline.GetEngine(kEngineDeviceInfo, &p), kEngineOk);
     auto* di = static_cast<IDeviceInfoManager*>(p);

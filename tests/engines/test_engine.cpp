@@ -26,7 +26,8 @@ int32_t Record(const char* name, int32_t slot, std::initializer_list<EngineArg> 
     std::strncpy(KqTestLastCall.name, name, sizeof KqTestLastCall.name - 1);
     KqTestLastCall.slot = slot;
     int i = 0;
-    for (EngineArg a : args) KqTestLastCall.args[i++] = a;
+    for (EngineArg a : args)
+        KqTestLastCall.args[i++] = a;
     ++KqTestLastCall.calls;
     return 1000 + slot; // lets a test tell which slot answered
 }
@@ -135,18 +136,25 @@ EngineHandle CreateInstance() {
     if (name == L"PrinterStatusEngine.dll") return reinterpret_cast<EngineHandle>(new Status);
     if (name == L"ReceiptEnhanceEngine.dll") return reinterpret_cast<EngineHandle>(new Receipt);
     if (name == L"PrinterTestEngine.dll") return reinterpret_cast<EngineHandle>(new Test);
-    if (name == L"PeripheralEquipmentEngine.dll") return reinterpret_cast<EngineHandle>(new Peripheral);
+    if (name == L"PeripheralEquipmentEngine.dll")
+        return reinterpret_cast<EngineHandle>(new Peripheral);
     return 0x5EED;
 }
 
 [[maybe_unused]] void DestroyInstance(EngineHandle h) {
     std::wstring name = OwnName();
-    if (name == L"CutPaperCtrlEngine.dll") delete reinterpret_cast<CutPaper*>(h);
-    else if (name == L"RealTimeCmdEngine.dll") delete reinterpret_cast<RealTime*>(h);
-    else if (name == L"PrinterStatusEngine.dll") delete reinterpret_cast<Status*>(h);
-    else if (name == L"ReceiptEnhanceEngine.dll") delete reinterpret_cast<Receipt*>(h);
-    else if (name == L"PrinterTestEngine.dll") delete reinterpret_cast<Test*>(h);
-    else if (name == L"PeripheralEquipmentEngine.dll") delete reinterpret_cast<Peripheral*>(h);
+    if (name == L"CutPaperCtrlEngine.dll")
+        delete reinterpret_cast<CutPaper*>(h);
+    else if (name == L"RealTimeCmdEngine.dll")
+        delete reinterpret_cast<RealTime*>(h);
+    else if (name == L"PrinterStatusEngine.dll")
+        delete reinterpret_cast<Status*>(h);
+    else if (name == L"ReceiptEnhanceEngine.dll")
+        delete reinterpret_cast<Receipt*>(h);
+    else if (name == L"PrinterTestEngine.dll")
+        delete reinterpret_cast<Test*>(h);
+    else if (name == L"PeripheralEquipmentEngine.dll")
+        delete reinterpret_cast<Peripheral*>(h);
 }
 
 #endif
@@ -179,15 +187,28 @@ EXPORT int32_t __stdcall Finalize(EngineHandle* h) {
     return 0;
 }
 #endif
-EXPORT int32_t __stdcall RegisterCallback(EngineHandle h, EngineArg cb, EngineArg ctx) { RECORD(h, cb, ctx); }
-EXPORT int32_t __stdcall UnregisterCallback(EngineHandle h) { RECORD(h); }
+EXPORT int32_t __stdcall RegisterCallback(EngineHandle h, EngineArg cb, EngineArg ctx) {
+    RECORD(h, cb, ctx);
+}
+EXPORT int32_t __stdcall UnregisterCallback(EngineHandle h) {
+    RECORD(h);
+}
 
 // Flat exports: the union of the device information, DM, customize value and
 // memory switch engines (GetCommand takes the longest argument list).
-EXPORT int32_t __stdcall GetJOSNParser(EngineHandle h, EngineArg a, EngineArg b) { RECORD(h, a, b); }
-EXPORT int32_t __stdcall Load(EngineHandle h, uint8_t mode) { RECORD(h, mode); }
-EXPORT void __stdcall Unload(EngineHandle h) { Record(__func__, 0, {h}); }
-EXPORT int32_t __stdcall IsLoad(EngineHandle h) { Record(__func__, 0, {h}); return 1; }
+EXPORT int32_t __stdcall GetJOSNParser(EngineHandle h, EngineArg a, EngineArg b) {
+    RECORD(h, a, b);
+}
+EXPORT int32_t __stdcall Load(EngineHandle h, uint8_t mode) {
+    RECORD(h, mode);
+}
+EXPORT void __stdcall Unload(EngineHandle h) {
+    Record(__func__, 0, {h});
+}
+EXPORT int32_t __stdcall IsLoad(EngineHandle h) {
+    Record(__func__, 0, {h});
+    return 1;
+}
 #ifndef KQ_NO_GETCOMMAND
 EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg a, EngineArg b, EngineArg c,
                                     EngineArg d, EngineArg e, EngineArg f) {
@@ -195,46 +216,82 @@ EXPORT int32_t __stdcall GetCommand(EngineHandle h, EngineArg a, EngineArg b, En
 }
 #endif
 #ifndef KQ_NO_MODE
-EXPORT int32_t __stdcall ModeIn(EngineHandle h) { RECORD(h); }
-EXPORT int32_t __stdcall ModeOut(EngineHandle h) { RECORD(h); }
+EXPORT int32_t __stdcall ModeIn(EngineHandle h) {
+    RECORD(h);
+}
+EXPORT int32_t __stdcall ModeOut(EngineHandle h) {
+    RECORD(h);
+}
 #endif
-EXPORT int32_t __stdcall SetDeviceInfo(EngineHandle h, EngineArg a) { RECORD(h, a); }
+EXPORT int32_t __stdcall SetDeviceInfo(EngineHandle h, EngineArg a) {
+    RECORD(h, a);
+}
 // Values: the path itself, so "12abc" reads as 12; "empty" has length 0.
-EXPORT int32_t __stdcall GetValueLength(EngineHandle h, const char* path, int32_t len, int32_t* out) {
+EXPORT int32_t __stdcall GetValueLength(EngineHandle h, const char* path, int32_t len,
+                                        int32_t* out) {
     Record(__func__, 0, {h, reinterpret_cast<EngineArg>(path), len});
     *out = std::string(path, static_cast<size_t>(len)) == "empty" ? 0 : len;
     return 1;
 }
-EXPORT int32_t __stdcall GetValue(EngineHandle h, const char* path, int32_t len, char* buf, int32_t cap) {
-    Record(__func__, 0, {h, reinterpret_cast<EngineArg>(path), len, reinterpret_cast<EngineArg>(buf), cap});
+EXPORT int32_t __stdcall GetValue(EngineHandle h, const char* path, int32_t len, char* buf,
+                                  int32_t cap) {
+    Record(__func__, 0,
+           {h, reinterpret_cast<EngineArg>(path), len, reinterpret_cast<EngineArg>(buf), cap});
     // Fills the whole capacity without a terminator, as an engine may.
-    for (int32_t i = 0; i < cap; ++i) buf[i] = i < len ? path[i] : 'x';
+    for (int32_t i = 0; i < cap; ++i)
+        buf[i] = i < len ? path[i] : 'x';
     return 1;
 }
-EXPORT int32_t __stdcall SetValue(EngineHandle h, const char* p, int32_t pl, const char* v, int32_t vl, EngineArg a) {
+EXPORT int32_t __stdcall SetValue(EngineHandle h, const char* p, int32_t pl, const char* v,
+                                  int32_t vl, EngineArg a) {
     RECORD(h, reinterpret_cast<EngineArg>(p), pl, reinterpret_cast<EngineArg>(v), vl, a);
 }
-EXPORT int32_t __stdcall SetBlockData(EngineHandle h, const char* n, int32_t nl, const char* d, int32_t dl,
-                                      EngineArg a, EngineArg b, EngineArg c) {
+EXPORT int32_t __stdcall SetBlockData(EngineHandle h, const char* n, int32_t nl, const char* d,
+                                      int32_t dl, EngineArg a, EngineArg b, EngineArg c) {
     RECORD(h, reinterpret_cast<EngineArg>(n), nl, reinterpret_cast<EngineArg>(d), dl, a, b, c);
 }
-EXPORT int32_t __stdcall GetBlockData(EngineHandle h, const char* n, int32_t nl, char* d, int32_t dl,
-                                      EngineArg a, EngineArg b, EngineArg c, uint8_t mode) {
-    RECORD(h, reinterpret_cast<EngineArg>(n), nl, reinterpret_cast<EngineArg>(d), dl, a, b, c, mode);
+EXPORT int32_t __stdcall GetBlockData(EngineHandle h, const char* n, int32_t nl, char* d,
+                                      int32_t dl, EngineArg a, EngineArg b, EngineArg c,
+                                      uint8_t mode) {
+    RECORD(h, reinterpret_cast<EngineArg>(n), nl, reinterpret_cast<EngineArg>(d), dl, a, b, c,
+           mode);
 }
-EXPORT int32_t __stdcall DeleteBlockData(EngineHandle h, const char* n, int32_t nl, const char* d, int32_t dl) {
+EXPORT int32_t __stdcall DeleteBlockData(EngineHandle h, const char* n, int32_t nl, const char* d,
+                                         int32_t dl) {
     RECORD(h, reinterpret_cast<EngineArg>(n), nl, reinterpret_cast<EngineArg>(d), dl);
 }
-EXPORT int32_t __stdcall GetBlockDataInfo(EngineHandle h, EngineArg a) { RECORD(h, a); }
-EXPORT int32_t __stdcall InitializeDM(EngineHandle h) { RECORD(h); }
-EXPORT int32_t __stdcall GetStatus(EngineHandle h, EngineArg a) { RECORD(h, a); }
+EXPORT int32_t __stdcall GetBlockDataInfo(EngineHandle h, EngineArg a) {
+    RECORD(h, a);
+}
+EXPORT int32_t __stdcall InitializeDM(EngineHandle h) {
+    RECORD(h);
+}
+EXPORT int32_t __stdcall GetStatus(EngineHandle h, EngineArg a) {
+    RECORD(h, a);
+}
 #ifndef KQ_NO_RUNTEST
-EXPORT int32_t __stdcall RunTest(EngineHandle h, EngineArg a, EngineArg b, EngineArg c) { RECORD(h, a, b, c); }
+EXPORT int32_t __stdcall RunTest(EngineHandle h, EngineArg a, EngineArg b, EngineArg c) {
+    RECORD(h, a, b, c);
+}
 #endif
-EXPORT int32_t __stdcall SetMemorySwitch(EngineHandle h, EngineArg a, EngineArg b) { RECORD(h, a, b); }
-EXPORT int32_t __stdcall Set(EngineHandle h, EngineArg a, EngineArg b) { RECORD(h, a, b); }
-EXPORT int32_t __stdcall Get(EngineHandle h, EngineArg a, EngineArg b) { RECORD(h, a, b); }
-EXPORT int32_t __stdcall SetSP(EngineHandle h, EngineArg a, EngineArg b) { RECORD(h, a, b); }
-EXPORT int32_t __stdcall GetSP(EngineHandle h, EngineArg a, EngineArg b) { RECORD(h, a, b); }
-EXPORT int32_t __stdcall IsSupport(EngineHandle h, EngineArg a) { RECORD(h, a); }
-EXPORT int32_t __stdcall IsSupportSP(EngineHandle h, EngineArg a) { RECORD(h, a); }
+EXPORT int32_t __stdcall SetMemorySwitch(EngineHandle h, EngineArg a, EngineArg b) {
+    RECORD(h, a, b);
+}
+EXPORT int32_t __stdcall Set(EngineHandle h, EngineArg a, EngineArg b) {
+    RECORD(h, a, b);
+}
+EXPORT int32_t __stdcall Get(EngineHandle h, EngineArg a, EngineArg b) {
+    RECORD(h, a, b);
+}
+EXPORT int32_t __stdcall SetSP(EngineHandle h, EngineArg a, EngineArg b) {
+    RECORD(h, a, b);
+}
+EXPORT int32_t __stdcall GetSP(EngineHandle h, EngineArg a, EngineArg b) {
+    RECORD(h, a, b);
+}
+EXPORT int32_t __stdcall IsSupport(EngineHandle h, EngineArg a) {
+    RECORD(h, a);
+}
+EXPORT int32_t __stdcall IsSupportSP(EngineHandle h, EngineArg a) {
+    RECORD(h, a);
+}

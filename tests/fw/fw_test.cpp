@@ -39,8 +39,8 @@ TEST(Gdi, ObjectsAreDeletedAndSelectionsRestored) {
 }
 
 TEST(Gdi, WindowDcIsReleasedWithItsWindow) {
-    HWND w = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
-                               nullptr, nullptr);
+    HWND w = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                               nullptr);
     {
         fw::WindowDC dc = fw::ClientDC(w);
         ASSERT_TRUE(dc.valid());
@@ -262,7 +262,8 @@ TEST(UiThread, EndsWhenItsMainWindowIsDestroyedAndDeletesItself) {
     ASSERT_TRUE(t->Start());
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready.get(), 5000));
     ::PostMessageW(window, WM_CLOSE, 0, 0); // DefWindowProc destroys it on its thread
-    for (int i = 0; i < 200 && !gone; ++i) ::Sleep(10);
+    for (int i = 0; i < 200 && !gone; ++i)
+        ::Sleep(10);
     EXPECT_TRUE(gone);
     EXPECT_FALSE(::IsWindow(window));
 }

@@ -22,7 +22,9 @@ std::wstring LangFolder() {
     return dir + L"\\..\\dist\\LANG";
 }
 
-std::wstring FileOf(int id) { return LangFolder() + L"\\" + CLangResMgr::LanguageFileName(id); }
+std::wstring FileOf(int id) {
+    return LangFolder() + L"\\" + CLangResMgr::LanguageFileName(id);
+}
 
 std::vector<std::wstring> SectionNames(const std::wstring& file) {
     std::vector<wchar_t> buf(1024);
@@ -33,13 +35,15 @@ std::vector<std::wstring> SectionNames(const std::wstring& file) {
            buf.size())
         buf.resize(buf.size() * 2);
     std::vector<std::wstring> names;
-    for (auto v : kq::lang::SplitLines(std::wstring_view(buf.data(), n))) names.emplace_back(v);
+    for (auto v : kq::lang::SplitLines(std::wstring_view(buf.data(), n)))
+        names.emplace_back(v);
     return names;
 }
 
 std::size_t FewestParts(const std::wstring& section) {
     auto ends = [&](std::wstring_view s) {
-        return section.size() > s.size() && section.compare(section.size() - s.size(), s.size(), s) == 0;
+        return section.size() > s.size() &&
+               section.compare(section.size() - s.size(), s.size(), s) == 0;
     };
     if (ends(L"_CMB")) return 2;
     if (ends(L"_LSTCTRL")) return 4;
@@ -123,11 +127,13 @@ TEST(LangData, EnglishAndGermanHoldTheSameKeys) {
 TEST(LangData, EveryScreenLoadsWithReferencesResolved) {
     const FileKeys en = ReadKeys(0x0409);
     const std::set<std::wstring> required = {
-        L"KQ_UTILITY_APP",   L"MAIN_WINDOW",      L"MSG_CONFIRM_SAVE_FILE", L"PRT_SELECT_DLG",
-        L"PORT_ADD_DLG",     L"SELECT_LANG_DLG",  L"ADD_PORT_DLG",          L"PRT_STATUS",
-        L"DLG_ERR_CORR_MSG", L"PRINTER_SETTING_VIEW", L"MENU_ITEM",         L"PLUGIN_COMMON",
+        L"KQ_UTILITY_APP",       L"MAIN_WINDOW",  L"MSG_CONFIRM_SAVE_FILE",
+        L"PRT_SELECT_DLG",       L"PORT_ADD_DLG", L"SELECT_LANG_DLG",
+        L"ADD_PORT_DLG",         L"PRT_STATUS",   L"DLG_ERR_CORR_MSG",
+        L"PRINTER_SETTING_VIEW", L"MENU_ITEM",    L"PLUGIN_COMMON",
         L"UTIL_BATCH_SAVE_VIEW"};
-    for (const auto& screen : required) EXPECT_TRUE(en.screens.count(screen)) << screen;
+    for (const auto& screen : required)
+        EXPECT_TRUE(en.screens.count(screen)) << screen;
     for (int id : {0x0409, 0x0407}) {
         for (const auto& screen : en.screens) {
             CLangResMgr m;
@@ -137,12 +143,15 @@ TEST(LangData, EveryScreenLoadsWithReferencesResolved) {
                 EXPECT_FALSE(!e.text.empty() && e.text[0] == L']') << screen << L": " << e.key;
                 EXPECT_FALSE(e.text.empty()) << screen << L": " << e.key;
             };
-            for (LangTable t : {LangTable::Captions, LangTable::ScreenStrings,
-                                LangTable::ScreenMessages, LangTable::CommonStrings,
-                                LangTable::CommonMessages})
-                for (const auto& [tid, e] : m.Table(t)) check(e);
-            for (const auto& [cid, e] : m.ComboItems()) check(e);
-            for (const auto& [cid, e] : m.ListColumns()) check(e);
+            for (LangTable t :
+                 {LangTable::Captions, LangTable::ScreenStrings, LangTable::ScreenMessages,
+                  LangTable::CommonStrings, LangTable::CommonMessages})
+                for (const auto& [tid, e] : m.Table(t))
+                    check(e);
+            for (const auto& [cid, e] : m.ComboItems())
+                check(e);
+            for (const auto& [cid, e] : m.ListColumns())
+                check(e);
         }
     }
 }

@@ -21,7 +21,8 @@ public:
         CreateDirectoryW(path_.c_str(), nullptr);
     }
     ~LangFolder() {
-        for (const auto& f : files_) DeleteFileW(f.c_str());
+        for (const auto& f : files_)
+            DeleteFileW(f.c_str());
         RemoveDirectoryW(path_.c_str());
     }
     LangFolder(const LangFolder&) = delete;
@@ -35,12 +36,14 @@ public:
         swprintf(name, 16, L"%04X.DAT", languageId);
         const std::wstring file = path_ + L"\\" + name;
         std::wstring text(1, L'\xFEFF');
-        for (const auto& l : lines) text += l + L"\r\n";
+        for (const auto& l : lines)
+            text += l + L"\r\n";
         kq::FileHandle h(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
-        if (h) WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
-                         &written, nullptr);
+        if (h)
+            WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
+                      &written, nullptr);
         files_.push_back(file);
         return file;
     }

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)kq::lang::ParseReference(line->parts[0]);
             const std::wstring text = kq::lang::ExpandEscapes(line->parts[0]);
             if (text.size() > 2 * line->parts[0].size()) __builtin_trap();
-            for (const auto& part : line->parts) (void)kq::lang::ParseNumber(part);
+            for (const auto& part : line->parts)
+                (void)kq::lang::ParseNumber(part);
         }
     }
     return 0;

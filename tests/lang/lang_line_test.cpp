@@ -10,11 +10,21 @@ TEST(LangLine, KeyIdTable) {
         const wchar_t* key;
         std::optional<int> id;
     } cases[] = {
-        {L"IDC_EDIT_0x03E9", 1001}, {L"LABEL_12", 12},   {L"A_B_7", 7},      {L"LABEL_X", 0},
-        {L"LABEL", std::nullopt},   {L"LABEL_", std::nullopt}, {L"_5", 5},   {L"X_-3", -3},
-        {L"X_ 42", 42},             {L"X_0X1f", 31},    {L"X_12abc", 12},    {L"X_1_", std::nullopt},
+        {L"IDC_EDIT_0x03E9", 1001},
+        {L"LABEL_12", 12},
+        {L"A_B_7", 7},
+        {L"LABEL_X", 0},
+        {L"LABEL", std::nullopt},
+        {L"LABEL_", std::nullopt},
+        {L"_5", 5},
+        {L"X_-3", -3},
+        {L"X_ 42", 42},
+        {L"X_0X1f", 31},
+        {L"X_12abc", 12},
+        {L"X_1_", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(KeyId(c.key), c.id) << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyId(c.key), c.id) << c.key;
 }
 
 TEST(LangLine, NumberRule) {
@@ -22,12 +32,22 @@ TEST(LangLine, NumberRule) {
         const wchar_t* text;
         int value;
     } cases[] = {
-        {L"", -1},          {L"0", 0},           {L"120", 120},       {L"  -7", -7},
-        {L"+9", 9},         {L"0x1A", 26},       {L"1A 0x", 26},      {L"ff", 0},
-        {L"0x", 0},         {L"abc", 0},         {L"99999999999", 2147483647},
-        {L"-99999999999", -2147483647 - 1},      {L"0xFFFFFFFFF", 2147483647},
+        {L"", -1},
+        {L"0", 0},
+        {L"120", 120},
+        {L"  -7", -7},
+        {L"+9", 9},
+        {L"0x1A", 26},
+        {L"1A 0x", 26},
+        {L"ff", 0},
+        {L"0x", 0},
+        {L"abc", 0},
+        {L"99999999999", 2147483647},
+        {L"-99999999999", -2147483647 - 1},
+        {L"0xFFFFFFFFF", 2147483647},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
 }
 
 TEST(LangLine, SplitPartsKeepsEmptyParts) {
@@ -46,13 +66,14 @@ TEST(LangLine, ParseLineSkipsMalformed) {
         std::size_t fewest;
         bool kept;
     } cases[] = {
-        {L"LABEL_1=Text", 1, true},       {L"LABEL_1=", 1, true},
-        {L"LABEL_1 Text", 1, false},      {L"=Text", 1, false},
-        {L"LABEL=Text", 1, false},        {L"LABEL_=Text", 1, false},
-        {L"CMB_1000=English", 2, false},  {L"CMB_1000=English||1033", 2, true},
+        {L"LABEL_1=Text", 1, true},        {L"LABEL_1=", 1, true},
+        {L"LABEL_1 Text", 1, false},       {L"=Text", 1, false},
+        {L"LABEL=Text", 1, false},         {L"LABEL_=Text", 1, false},
+        {L"CMB_1000=English", 2, false},   {L"CMB_1000=English||1033", 2, true},
         {L"LST_1=Name||0||120", 4, false}, {L"LST_1=Name||0||||1", 4, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseLine(c.line, c.fewest).has_value(), c.kept) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseLine(c.line, c.fewest).has_value(), c.kept) << c.line;
 }
 
 TEST(LangLine, ParseLineSplitsAtFirstEquals) {
@@ -70,11 +91,17 @@ TEST(LangLine, EscapesInOrder) {
         const wchar_t* in;
         const wchar_t* out;
     } cases[] = {
-        {L"one\\ntwo", L"one\r\ntwo"}, {L"a\\sb", L"a b"},      {L"a\\tb", L"a\tb"},
-        {L"\\n\\n", L"\r\n\r\n"},      {L"plain", L"plain"},    {L"end\\", L"end\\"},
-        {L"\\x", L"\\x"},              {L"\\\\s", L"\\ "},
+        {L"one\\ntwo", L"one\r\ntwo"},
+        {L"a\\sb", L"a b"},
+        {L"a\\tb", L"a\tb"},
+        {L"\\n\\n", L"\r\n\r\n"},
+        {L"plain", L"plain"},
+        {L"end\\", L"end\\"},
+        {L"\\x", L"\\x"},
+        {L"\\\\s", L"\\ "},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExpandEscapes(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandEscapes(c.in), c.out) << c.in;
 }
 
 TEST(LangLine, References) {

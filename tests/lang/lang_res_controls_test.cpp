@@ -18,21 +18,25 @@ struct LangControls : ::testing::Test {
 
     void SetUp() override {
         folder.Write(0x0409, {
-            L"[SCR_CAP]", L"IDC_BTN_1003=Register Port", L"IDC_TXT_1018=Pick a printer",
-            L"IDC_NONE_4242=Nowhere",
-            L"[SCR_CMB]", L"IDC_CMB_1000=English||0x0409", L"IDC_CMB_1000=Deutsch||1031",
-            L"IDC_CMB_1019=Into a static||5",
-            L"[SCR_LSTCTRL]", L"IDC_LST_1020=Printer||0||||2", L"IDC_LST_1020=Port||1||150||1",
-            L"IDC_LST_1020=Status||2||||0",
-        });
+                                 L"[SCR_CAP]",
+                                 L"IDC_BTN_1003=Register Port",
+                                 L"IDC_TXT_1018=Pick a printer",
+                                 L"IDC_NONE_4242=Nowhere",
+                                 L"[SCR_CMB]",
+                                 L"IDC_CMB_1000=English||0x0409",
+                                 L"IDC_CMB_1000=Deutsch||1031",
+                                 L"IDC_CMB_1019=Into a static||5",
+                                 L"[SCR_LSTCTRL]",
+                                 L"IDC_LST_1020=Printer||0||||2",
+                                 L"IDC_LST_1020=Port||1||150||1",
+                                 L"IDC_LST_1020=Status||2||||0",
+                             });
         ASSERT_EQ(2, mgr.SelectLanguage(folder.Path(), 0x0409, 0x0409));
         ASSERT_EQ(0, mgr.LoadScreen(L"SCR"));
         ASSERT_TRUE(dlg.Create(nullptr));
     }
     HWND Item(int id) const { return dlg.Item(id); }
-    int Count(int id) const {
-        return static_cast<int>(SendMessageW(Item(id), CB_GETCOUNT, 0, 0));
-    }
+    int Count(int id) const { return static_cast<int>(SendMessageW(Item(id), CB_GETCOUNT, 0, 0)); }
 };
 
 TEST_F(LangControls, CaptionsGoToAnyControlAndMissingIdsAreIgnored) {
@@ -63,7 +67,12 @@ TEST_F(LangControls, ColumnsAreUpdatedOrInserted) {
     mgr.ApplyListColumns(dlg.hwnd());
     HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
     EXPECT_EQ(3, SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
-    struct Want { int col; const wchar_t* text; int width; int fmt; } wants[] = {
+    struct Want {
+        int col;
+        const wchar_t* text;
+        int width;
+        int fmt;
+    } wants[] = {
         {0, L"Printer", 77, LVCFMT_RIGHT}, // width -1 kept the existing width
         {1, L"Port", 150, LVCFMT_CENTER},
         {2, L"Status", -1, LVCFMT_LEFT},
@@ -87,9 +96,12 @@ TEST_F(LangControls, ColumnsAreUpdatedOrInserted) {
 TEST_F(LangControls, ComboLookUps) {
     EXPECT_EQ(L"Deutsch", mgr.GetComboItemText(1000, 1031));
     EXPECT_EQ(L"", mgr.GetComboItemText(1000, 7));
-    struct Case { int n; const wchar_t* text; } cases[] = {
-        {0, L""}, {1, L"English"}, {2, L"Deutsch"}, {3, L""}, {-1, L""}};
-    for (auto c : cases) EXPECT_EQ(c.text, mgr.GetComboItemTextAt(1000, c.n)) << c.n;
+    struct Case {
+        int n;
+        const wchar_t* text;
+    } cases[] = {{0, L""}, {1, L"English"}, {2, L"Deutsch"}, {3, L""}, {-1, L""}};
+    for (auto c : cases)
+        EXPECT_EQ(c.text, mgr.GetComboItemTextAt(1000, c.n)) << c.n;
 }
 
 } // namespace

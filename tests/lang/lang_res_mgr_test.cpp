@@ -40,7 +40,8 @@ TEST(LangSelect, FallbackTable) {
         if (c.result > 0) {
             EXPECT_EQ(m.FileName(), c.result == 2 ? L"0407.DAT" : L"0409.DAT");
             EXPECT_EQ(m.LoadScreen(L"ANY"), 0);
-            EXPECT_EQ(Text(m, LangTable::CommonStrings, 1), c.result == 2 ? L"Deutsch" : L"English");
+            EXPECT_EQ(Text(m, LangTable::CommonStrings, 1),
+                      c.result == 2 ? L"Deutsch" : L"English");
         } else {
             EXPECT_EQ(m.LoadScreen(L"ANY"), -2);
         }
@@ -189,10 +190,10 @@ TEST_F(LangScreen, SameIdLastWinsAcrossScreens) {
 }
 
 TEST_F(LangScreen, ReferencesToCommonTexts) {
-    Load({L"[CMN_STR]", L"S_12=Common twelve", L"S_3=]CMN_STR_12", L"[CMN_MSG]", L"M_5=Message five",
-          L"M_26=Hex message\\nline two", L"[SCR_STR]", L"A_1=]CMN_STR_12", L"A_2=]CMN_MSG_5",
-          L"A_3=]CMN_MSG_0x1A", L"A_4=]", L"A_5=]OTHER_5", L"A_6=]CMN_STR_A_5", L"A_7=]CMN_STR_99",
-          L"A_8=text ]CMN_STR_12", L"[SCR_CMB]", L"C_9=]CMN_MSG_5||3"});
+    Load({L"[CMN_STR]", L"S_12=Common twelve", L"S_3=]CMN_STR_12", L"[CMN_MSG]",
+          L"M_5=Message five", L"M_26=Hex message\\nline two", L"[SCR_STR]", L"A_1=]CMN_STR_12",
+          L"A_2=]CMN_MSG_5", L"A_3=]CMN_MSG_0x1A", L"A_4=]", L"A_5=]OTHER_5", L"A_6=]CMN_STR_A_5",
+          L"A_7=]CMN_STR_99", L"A_8=text ]CMN_STR_12", L"[SCR_CMB]", L"C_9=]CMN_MSG_5||3"});
     struct Case {
         int id;
         const wchar_t* text;
@@ -206,7 +207,8 @@ TEST_F(LangScreen, ReferencesToCommonTexts) {
         {7, L"]CMN_STR_99"},
         {8, L"text ]CMN_STR_12"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Text(m_, LangTable::ScreenStrings, c.id), c.text) << c.id;
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(m_, LangTable::ScreenStrings, c.id), c.text) << c.id;
     // Common sections are not resolved against each other.
     EXPECT_EQ(Text(m_, LangTable::CommonStrings, 3), L"]CMN_STR_12");
     EXPECT_EQ(m_.ComboItems().find(9)->second.text, L"Message five");

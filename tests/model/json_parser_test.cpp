@@ -157,9 +157,15 @@ TEST(JsonEmpty, EveryOperationReportsEmptyDocument) {
 TEST(JsonParse, BadTextKeepsThePreviousDocument) {
     JsonDocument doc;
     ASSERT_EQ(doc.Parse(R"({"a":"1"})"), kOk);
-    const char* bad[] = {
-        "", "[1,2]", "\"text\"", "{\"a\":", "{} {\"b\":\"2\"}", "{\"a\":\"1\"} x", "nul",
-        "{\"n\": 1E999}", "{\"n\": -9999999999999E9999999}"}; // numbers that are not finite
+    const char* bad[] = {"",
+                         "[1,2]",
+                         "\"text\"",
+                         "{\"a\":",
+                         "{} {\"b\":\"2\"}",
+                         "{\"a\":\"1\"} x",
+                         "nul",
+                         "{\"n\": 1E999}",
+                         "{\"n\": -9999999999999E9999999}"}; // numbers that are not finite
     for (const char* text : bad)
         EXPECT_EQ(doc.Parse(text), kBadInput) << text;
     std::string out;

@@ -32,7 +32,8 @@ TEST(NetCfgDll, EveryOperationResolvesByNameAndASetRunsInRealTime) {
     Table t;
     int missing = 0;
 #define KQ_RESOLVE(name, result, params, args)                                                     \
-    t.name = reinterpret_cast<zts::name##Fn>(reinterpret_cast<void*>(::GetProcAddress(dll.get(), #name))); \
+    t.name = reinterpret_cast<zts::name##Fn>(                                                      \
+        reinterpret_cast<void*>(::GetProcAddress(dll.get(), #name)));                              \
     if (!t.name) {                                                                                 \
         ADD_FAILURE() << #name;                                                                    \
         ++missing;                                                                                 \

@@ -9,7 +9,9 @@
 
 namespace kq::netcfg::test {
 
-std::uint32_t Ip(const char* dotted) { return ::inet_addr(dotted); }
+std::uint32_t Ip(const char* dotted) {
+    return ::inet_addr(dotted);
+}
 
 FakeDevice::FakeDevice(const char* address, std::uint16_t port) : address_(Ip(address)) {
     state_.nic.texts = {'W', 'X', '-', 'L', '1', '0', '0'};
@@ -125,8 +127,8 @@ void FakeDevice::Run() {
             replies = custom ? *custom : Answer(*h, packet);
         }
         for (const Bytes& r : replies)
-            ::sendto(socket_, reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()), 0,
-                     reinterpret_cast<sockaddr*>(&from), sizeof from);
+            ::sendto(socket_, reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()),
+                     0, reinterpret_cast<sockaddr*>(&from), sizeof from);
     }
 }
 
@@ -140,13 +142,21 @@ std::vector<Bytes> FakeDevice::Answer(const Header& h, const Bytes& packet) {
     macData.resize(11, 0);
     if (base == kQuery) {
         switch (h.object) {
-        case kObjNic: return reply(s.extended ? kResultExtended : kResultOk, EncodeNicData(s.nic, s.extended));
-        case kObjSequence: return reply(kResultOk, macData);
-        case kObjIpSettings: return reply(kResultOk, EncodeIpSettings(s.ip));
-        case kObjLocation: return reply(kResultOk, EncodeText(s.location));
-        case kObjAdmin: return reply(kResultOk, EncodeText(s.admin));
-        case kObjDnsNames: return reply(kResultOk, EncodeDnsNames(s.dnsNames));
-        case kObjDnsServers: return reply(kResultOk, EncodeDnsServers(s.dnsServers));
+        case kObjNic:
+            return reply(s.extended ? kResultExtended : kResultOk,
+                         EncodeNicData(s.nic, s.extended));
+        case kObjSequence:
+            return reply(kResultOk, macData);
+        case kObjIpSettings:
+            return reply(kResultOk, EncodeIpSettings(s.ip));
+        case kObjLocation:
+            return reply(kResultOk, EncodeText(s.location));
+        case kObjAdmin:
+            return reply(kResultOk, EncodeText(s.admin));
+        case kObjDnsNames:
+            return reply(kResultOk, EncodeDnsNames(s.dnsNames));
+        case kObjDnsServers:
+            return reply(kResultOk, EncodeDnsServers(s.dnsServers));
         case kObjWlanChannel: {
             WlanChannel c = s.channel;
             c.mac = s.nic.mac;
@@ -158,18 +168,25 @@ std::vector<Bytes> FakeDevice::Answer(const Header& h, const Bytes& packet) {
             d.resize(20, 0);
             return reply(kResultOk, d);
         }
-        case kObjWlanStatus: return reply(kResultOk, EncodeWlanStatus(s.wlanStatus));
-        case kObjSerial: return reply(kResultOk, EncodeSerial(s.nic.mac, s.serial));
-        case kObjAsb: return reply(kResultOk, EncodeAsb(s.asb));
-        case kObjBufferSize: return reply(kResultOk, EncodeBufferSizes(s.buffers));
+        case kObjWlanStatus:
+            return reply(kResultOk, EncodeWlanStatus(s.wlanStatus));
+        case kObjSerial:
+            return reply(kResultOk, EncodeSerial(s.nic.mac, s.serial));
+        case kObjAsb:
+            return reply(kResultOk, EncodeAsb(s.asb));
+        case kObjBufferSize:
+            return reply(kResultOk, EncodeBufferSizes(s.buffers));
         case kObjConnectionIp: {
             Bytes d(4);
             std::memcpy(d.data(), &s.connection, 4);
             return reply(kResultOk, d);
         }
-        case kObjInfo02: return reply(kResultOk, EncodeInfo02(s.info02));
-        case kObjInfo03: return reply(kResultOk, s.info03);
-        default: return {};
+        case kObjInfo02:
+            return reply(kResultOk, EncodeInfo02(s.info02));
+        case kObjInfo03:
+            return reply(kResultOk, s.info03);
+        default:
+            return {};
         }
     }
     if (base == kControl) return reply(kResultOk, {});
@@ -183,7 +200,8 @@ std::vector<Bytes> FakeDevice::Answer(const Header& h, const Bytes& packet) {
             if (s.scheme == 0) return reply(kResultOk, macData);
             return reply(kResultExtended, EncodeProbeReplyData(s.nic.mac, s.scheme));
         case kSubLogin:
-            s.loggedIn = seq->password == PasswordField(s.password, s.nic.mac, s.scheme != 0, &CryptoMd5);
+            s.loggedIn =
+                seq->password == PasswordField(s.password, s.nic.mac, s.scheme != 0, &CryptoMd5);
             return reply(s.loggedIn ? kResultOk : kResultRefused, macData);
         case kSubCloseStore:
             s.lastPasswordField = seq->password;
@@ -195,7 +213,8 @@ std::vector<Bytes> FakeDevice::Answer(const Header& h, const Bytes& packet) {
             if (seq->sub != kSubFactoryReset) s.loggedIn = false;
             return reply(ok ? kResultOk : kResultRefused, macData);
         }
-        default: return reply(0x3000, macData);
+        default:
+            return reply(0x3000, macData);
         }
     }
     case kObjIpSettings: {
@@ -226,7 +245,8 @@ std::vector<Bytes> FakeDevice::Answer(const Header& h, const Bytes& packet) {
     case kObjWepKeys:
         if (auto k = DecodeWepKeys(packet)) s.keys = *k;
         return reply(s.wlanSetResult, {});
-    default: return {};
+    default:
+        return {};
     }
 }
 

@@ -153,7 +153,7 @@ TEST_F(Ops, FactoryReset) {
     ASSERT_EQ(ops::ZTSInitByMAC(mac.data(), 0xFFFFFFFF, "secret"), 0);
     auto r = dev->Received();
     EXPECT_EQ(Seq(r.begin() + 4, r.end()), (Seq{"P00000100", "I00000100:500000", "I00000100:f0000a",
-                                                 "I00000100:fe0101", "I00000100:010012"}));
+                                                "I00000100:fe0101", "I00000100:010012"}));
     dev->Silent(true);
     EXPECT_EQ(ops::ZTSInitByIP(A(), "secret"), -3);
 }

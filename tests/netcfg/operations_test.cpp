@@ -33,7 +33,8 @@ TEST_F(Ops, SettingsWithSerialAndWireless) {
     ZTS_SETTINGS s;
     ZTS_WIRELESS w;
     ASSERT_EQ(ops::ZTSGetSettingsByIP(A(), &s, &w), 0);
-    EXPECT_EQ(dev->Received(), (Seq{"Q00000000", "Q00000010", "Q03000003", "Q00000051", "Q00000064"}));
+    EXPECT_EQ(dev->Received(),
+              (Seq{"Q00000000", "Q00000010", "Q03000003", "Q00000051", "Q00000064"}));
     EXPECT_EQ(s.method, 0x8000);
     EXPECT_EQ(s.address, A());
     EXPECT_EQ(s.mask, Ip("255.255.255.0"));
@@ -50,8 +51,8 @@ TEST_F(Ops, SettingsWithSerialAndWireless) {
 
 TEST_F(Ops, SettingsTolerateAFailedSerialAndAWiredInterface) {
     Dev([](DeviceState& s) {
-        s.nic.ext[1] = 0;     // not wireless-capable
-        s.ip.method = 0;      // read as fixed
+        s.nic.ext[1] = 0; // not wireless-capable
+        s.ip.method = 0;  // read as fixed
     });
     Answer(kObjSerial, 0x0001, Bytes(20, 'X'));
     ZTS_SETTINGS s;

@@ -13,7 +13,9 @@ namespace {
 
 const Mac kMac{0x00, 0x26, 0xAB, 0x01, 0x02, 0x0F};
 
-Bytes Raw(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes Raw(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 TEST(Packet, HeaderLayoutAndReplyLetters) {
     const std::uint8_t one = 1;
@@ -51,15 +53,19 @@ TEST(Packet, ReplyMatchingRules) {
     };
     const Case cases[] = {
         {"accepted", query, BuildPacket('q', kObjIpSettings, macData), false, Verdict::Accept},
-        {"result kept", query, BuildPacket('q', kObjIpSettings, {}, 0x1234), false, Verdict::Accept},
+        {"result kept", query, BuildPacket('q', kObjIpSettings, {}, 0x1234), false,
+         Verdict::Accept},
         {"upper-case letter", query, BuildPacket('Q', kObjIpSettings), false, Verdict::Drop},
         {"other letter", query, BuildPacket('s', kObjIpSettings), false, Verdict::Drop},
         {"other object", query, BuildPacket('q', kObjAdmin), false, Verdict::Drop},
-        {"not final", query, BuildPacket('q', kObjIpSettings, {}, 0x2000), false, Verdict::NotFinal},
+        {"not final", query, BuildPacket('q', kObjIpSettings, {}, 0x2000), false,
+         Verdict::NotFinal},
         {"13 bytes", query, Raw("ZYMETq\0\0\0\x10\0\0\0"), false, Verdict::Drop},
         {"no magic", query, Raw("ZYMEXq\0\0\0\x10\0\0\0\0"), false, Verdict::Drop},
-        {"by MAC, right MAC", byMac, BuildPacket('p', kObjIpSettings, macData), true, Verdict::Accept},
-        {"by MAC, other MAC", byMac, BuildPacket('p', kObjIpSettings, otherMac), true, Verdict::Drop},
+        {"by MAC, right MAC", byMac, BuildPacket('p', kObjIpSettings, macData), true,
+         Verdict::Accept},
+        {"by MAC, other MAC", byMac, BuildPacket('p', kObjIpSettings, otherMac), true,
+         Verdict::Drop},
         {"by MAC, too short for MAC", byMac, BuildPacket('p', kObjIpSettings, Bytes(5)), true,
          Verdict::Drop},
         {"by MAC, q for p", byMac, BuildPacket('q', kObjIpSettings, macData), true, Verdict::Drop},
@@ -234,8 +240,8 @@ TEST(Packet, ObjectLayouts) {
     EXPECT_EQ(wk[14 + 9], 5);
     EXPECT_EQ(BuildPacket(kSet, kObjWlanMode, EncodeWlanMode({kMac, 4, 1, 2})).size(), 23u);
 
-    const std::uint8_t snmp[] = {0x30, 0x2e, 0x02, 0x01, 0x00, 0x04, 0x05, 'v', 'o', 'r', 'p',
-                                 'l', 0xa3, 0x22, 0x02, 0x03, 0x00, 0x11, 0x22};
+    const std::uint8_t snmp[] = {0x30, 0x2e, 0x02, 0x01, 0x00, 0x04, 0x05, 'v',  'o', 'r',
+                                 'p',  'l',  0xa3, 0x22, 0x02, 0x03, 0x00, 0x11, 0x22};
     Bytes m = BuildSnmpSet(0x5A);
     ASSERT_EQ(m.size(), kSnmpMessageSize);
     EXPECT_EQ(0, std::memcmp(m.data(), snmp, sizeof snmp));

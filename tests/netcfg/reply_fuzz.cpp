@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> copy(data, data + size);
     ByteView p(copy.data(), copy.size());
     static const Mac mac{1, 2, 3, 4, 5, 6};
-    const Bytes requests[] = {BuildPacket(kQuery, kObjNic), BuildPacket(kQueryByMac, kObjIpSettings),
+    const Bytes requests[] = {BuildPacket(kQuery, kObjNic),
+                              BuildPacket(kQueryByMac, kObjIpSettings),
                               BuildPacket(kSet, kObjSequence)};
     for (const Bytes& r : requests) {
         CheckReply(r, p);

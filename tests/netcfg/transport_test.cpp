@@ -43,11 +43,11 @@ TEST_F(Transport, DropsForeignRepliesAndSkipsNotFinal) {
         ip.method = kMethodAuto;
         Bytes data = EncodeIpSettings(ip);
         return std::vector<Bytes>{
-            BuildPacket('Q', h.object, data),             // upper case
-            BuildPacket('q', kObjAdmin, data),            // other object
-            BuildPacket('s', h.object, data),             // other letter
-            BuildReply(h, kResultNotFinal, data),         // not final
-            BuildReply(h, 0x0007, data),                  // the reply
+            BuildPacket('Q', h.object, data),     // upper case
+            BuildPacket('q', kObjAdmin, data),    // other object
+            BuildPacket('s', h.object, data),     // other letter
+            BuildReply(h, kResultNotFinal, data), // not final
+            BuildReply(h, 0x0007, data),          // the reply
         };
     });
     EXPECT_EQ(Query(kObjIpSettings), 35);

@@ -43,7 +43,8 @@ std::vector<uint8_t> ReadAll(const fs::path& p) {
 
 void WriteAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 int32_t IntAt(const std::vector<uint8_t>& b, size_t at) {
@@ -232,7 +233,8 @@ TEST(PrinterRegistry, FoldersPerPrinterAndRoundTrip) {
     ASSERT_EQ(m.Printers().size(), 2u);
     EXPECT_EQ(m.Printers()[0].dir, L"PORT_0");
     EXPECT_EQ(m.Printers()[1].dir, L"PORT_1");
-    EXPECT_EQ(m.GetSettingFile(L"KQ-R80", L"127.0.0.5"), work.Str() + L"\\PORT_1\\KQ-R80_Setting.DAT");
+    EXPECT_EQ(m.GetSettingFile(L"KQ-R80", L"127.0.0.5"),
+              work.Str() + L"\\PORT_1\\KQ-R80_Setting.DAT");
     EXPECT_EQ(m.GetSettingFile(L"kq-r80", L"127.0.0.5"), L""); // case-sensitive
     EXPECT_EQ(m.GetSettingFile(L"", L""), L"");
     EXPECT_EQ(m.SavePrinterRegistry(work.Str()), 2);

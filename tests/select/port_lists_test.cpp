@@ -16,7 +16,8 @@ using kq::PortDescriptor;
 
 constexpr KQResult kFail = static_cast<KQResult>(0x80000009u);
 
-PortDescriptor Port(const wchar_t* ifName, const wchar_t* port, const wchar_t* printer, const wchar_t* path = L"") {
+PortDescriptor Port(const wchar_t* ifName, const wchar_t* port, const wchar_t* printer,
+                    const wchar_t* path = L"") {
     PortDescriptor d{};
     kq::CopyBounded(d.interfaceName, ifName);
     kq::CopyBounded(d.portName, port);
@@ -38,7 +39,8 @@ public:
     bool secondNext = false; // the next EnumPort call is the second of its pair
 
     bool IsLoaded() override { return loaded; }
-    KQResult EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count, int32_t) override {
+    KQResult EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count,
+                      int32_t) override {
         ++enumPortCalls;
         const int which = secondNext ? 2 : 1;
         secondNext = which == 1;
@@ -48,14 +50,17 @@ public:
         }
         if (enumPortResult) return enumPortResult;
         *count = static_cast<uint32_t>(registered.size());
-        for (uint32_t i = 0; ports && i < capacity && i < registered.size(); ++i) *ports[i] = registered[i];
+        for (uint32_t i = 0; ports && i < capacity && i < registered.size(); ++i)
+            *ports[i] = registered[i];
         return 0;
     }
-    KQResult EnumDevPort(const wchar_t* name, PortDescriptor** ports, uint32_t capacity, uint32_t* count) override {
+    KQResult EnumDevPort(const wchar_t* name, PortDescriptor** ports, uint32_t capacity,
+                         uint32_t* count) override {
         devCapacities.push_back(capacity);
         const auto& list = devices[name];
         *count = static_cast<uint32_t>(list.size());
-        for (uint32_t i = 0; i < capacity && i < list.size(); ++i) *ports[i] = list[i];
+        for (uint32_t i = 0; i < capacity && i < list.size(); ++i)
+            *ports[i] = list[i];
         return 0;
     }
     KQResult CommunicationTest(PortDescriptor* port) override {
@@ -70,12 +75,17 @@ RowSources Sources(bool allModels = true) {
         if (id == 6) return std::nullopt; // this language file lacks "Bluetooth"
         return L"IF" + std::to_wstring(id);
     };
-    s.modelAvailable = [allModels](const wchar_t* name) { return allModels || std::wstring(name) == L"KQ-R80"; };
+    s.modelAvailable = [allModels](const wchar_t* name) {
+        return allModels || std::wstring(name) == L"KQ-R80";
+    };
     return s;
 }
 
 DosDeviceQuery NothingIsReal() {
-    return [](const std::wstring&, std::wstring& out) { out.clear(); return false; };
+    return [](const std::wstring&, std::wstring& out) {
+        out.clear();
+        return false;
+    };
 }
 
 class PortListsTest : public ::testing::Test {
@@ -125,9 +135,9 @@ TEST_F(PortListsTest, DevicePortsAreVirtualOnesOnlyAndAFailedTestNamesThemKqDevi
 TEST_F(PortListsTest, RegisteredRowsFollowInterfaceTextAndModelRules) {
     lib.registered = {
         Port(L"NET", L"127.0.0.5", L"KQ-R80", L"pipe://kq/ZSDPRT001/x"),
-        Port(L"USBX", L"USB001", L"KQ-R80"),  // no such interface
-        Port(L"USB", L"USB002", L"KQ-T100"),  // model not installed
-        Port(L"BT", L"BT1", L"KQ-R80"),       // interface text missing from the file
+        Port(L"USBX", L"USB001", L"KQ-R80"), // no such interface
+        Port(L"USB", L"USB002", L"KQ-T100"), // model not installed
+        Port(L"BT", L"BT1", L"KQ-R80"),      // interface text missing from the file
     };
     ASSERT_EQ(lists.Refresh(), 0);
     auto rows = lists.BuildRows(Sources(false));
@@ -145,9 +155,9 @@ TEST_F(PortListsTest, DriverModeListsMatchingQueuesOnlyEvenForUnknownModels) {
     lists.SetQueueSource([] {
         return std::vector<PrinterQueue>{
             {L"Queue A", L"ZSDPRT002", L"KQ Driver Receipt5"},
-            {L"Queue B", L"ZSDPRT009", L"KQ Driver Slip5"},  // no registered port behind it
-            {L"Queue C", L"ZSDPRT002", L"KQ Driver"},        // no product suffix
-            {L"Queue D", L"ZSDPRT002", L"Other Receipt5"},   // another driver
+            {L"Queue B", L"ZSDPRT009", L"KQ Driver Slip5"}, // no registered port behind it
+            {L"Queue C", L"ZSDPRT002", L"KQ Driver"},       // no product suffix
+            {L"Queue D", L"ZSDPRT002", L"Other Receipt5"},  // another driver
         };
     });
     ASSERT_EQ(lists.Refresh(), 0);
@@ -200,7 +210,8 @@ TEST_F(PortListsTest, WithoutTheLibraryThereIsNothingToList) {
 }
 
 TEST_F(PortListsTest, FindByTailNeedsASlash) {
-    lib.registered = {Port(L"NET", L"a", L"KQ-R80", L"ZSDPRT001"), Port(L"NET", L"b", L"KQ-R80", L"pipe://kq/ZSDPRT001")};
+    lib.registered = {Port(L"NET", L"a", L"KQ-R80", L"ZSDPRT001"),
+                      Port(L"NET", L"b", L"KQ-R80", L"pipe://kq/ZSDPRT001")};
     ASSERT_EQ(lists.Refresh(), 0);
     EXPECT_EQ(lists.FindRegisteredByTail(L"ZSDPRT001"), &lists.Registered()[1]);
     EXPECT_EQ(lists.FindRegisteredByTail(L"ZSDPRT00"), nullptr);

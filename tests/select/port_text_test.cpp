@@ -10,9 +10,13 @@ namespace {
 using namespace kq::select;
 
 TEST(PortText, InterfaceNamesAreWholeAndCaseSensitive) {
-    struct Case { const wchar_t* name; int kind; int textId; } cases[] = {
-        {L"COM", 1, 1}, {L"LPT", 2, 2}, {L"USB", 3, 3}, {L"NET", 4, 4}, {L"BT", 5, 6},
-        {L"USBX", 0, 0}, {L"com", 0, 0}, {L"", 0, 0}, {L"B", 0, 0},
+    struct Case {
+        const wchar_t* name;
+        int kind;
+        int textId;
+    } cases[] = {
+        {L"COM", 1, 1},  {L"LPT", 2, 2}, {L"USB", 3, 3}, {L"NET", 4, 4}, {L"BT", 5, 6},
+        {L"USBX", 0, 0}, {L"com", 0, 0}, {L"", 0, 0},    {L"B", 0, 0},
     };
     for (auto c : cases) {
         EXPECT_EQ(InterfaceKind(c.name), c.kind) << c.name;
@@ -21,7 +25,10 @@ TEST(PortText, InterfaceNamesAreWholeAndCaseSensitive) {
 }
 
 TEST(PortText, PortSegmentAndInformationNumber) {
-    struct Case { const wchar_t* path; const wchar_t* segment; } cases[] = {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* segment;
+    } cases[] = {
         {L"pipe://kq/ZSDPRT001/x", L"ZSDPRT001"},
         {L"PIPE://KQ/ZSDPRT002", L"ZSDPRT002"},
         {L"pipe://kq/KQSPRT7\\y", L"KQSPRT7"},
@@ -30,13 +37,18 @@ TEST(PortText, PortSegmentAndInformationNumber) {
         {L"tcp://127.0.0.1", L""},
         {L"ZSDPRT001", L""},
     };
-    for (auto c : cases) EXPECT_EQ(PortSegment(c.path), c.segment) << c.path;
+    for (auto c : cases)
+        EXPECT_EQ(PortSegment(c.path), c.segment) << c.path;
 
-    struct Num { const wchar_t* text; std::optional<long> n; } nums[] = {
-        {L"ZSDPRT001", 1}, {L"ZSDPRT1", 1}, {L"ZSDPRT12ab", 12}, {L"ZSDPRTx", 0},
+    struct Num {
+        const wchar_t* text;
+        std::optional<long> n;
+    } nums[] = {
+        {L"ZSDPRT001", 1},         {L"ZSDPRT1", 1},        {L"ZSDPRT12ab", 12}, {L"ZSDPRTx", 0},
         {L"ZSDPRT", std::nullopt}, {L"ZSD", std::nullopt}, {L"", std::nullopt},
     };
-    for (auto c : nums) EXPECT_EQ(PortNumber(c.text), c.n) << c.text;
+    for (auto c : nums)
+        EXPECT_EQ(PortNumber(c.text), c.n) << c.text;
 }
 
 TEST(PortText, PathTailsAndDriverSuffixes) {
@@ -61,16 +73,21 @@ TEST(VirtualPort, DependsOnWhatTheSystemMapsTheNameTo) {
     const wchar_t serial[] = L"\\Device\\Serial2";
     const wchar_t usb[] = L"\\Device\\USBSER000";
     const wchar_t twoPaths[] = L"\\Device\\Foo\0\\Device\\Parallel0"; // the real one is second
-    struct Case { const wchar_t* name; DosDeviceQuery query; bool virt; } cases[] = {
+    struct Case {
+        const wchar_t* name;
+        DosDeviceQuery query;
+        bool virt;
+    } cases[] = {
         {L"COM3", answer(serial, wcslen(serial)), false},
         {L"COM9", answer(usb, wcslen(usb)), true},
         {L"LPT1", answer(twoPaths, sizeof twoPaths / sizeof(wchar_t) - 1), false},
         {L"LPT2", answer(serial, wcslen(serial)), true}, // "Serial" only counts for COM
-        {L"COM5", answer(L"", 0), true},                   // maps to nothing
-        {L"USB001", answer(usb, wcslen(usb)), false},      // neither COM nor LPT
+        {L"COM5", answer(L"", 0), true},                 // maps to nothing
+        {L"USB001", answer(usb, wcslen(usb)), false},    // neither COM nor LPT
         {L"CO", answer(usb, wcslen(usb)), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsVirtualPort(c.name, c.query), c.virt) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsVirtualPort(c.name, c.query), c.virt) << c.name;
 }
 
 TEST(VirtualPort, SystemQueryKnowsTheSerialPortOfThePrefix) {

@@ -39,8 +39,9 @@ std::wstring ItemText(HWND list, int row, int col) {
 class PrinterSelectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kqtest::WriteUtf16File(app_.File(L"AppInfo.ini"),
-                               L"[common]\r\nUtilityName=KQUtility\r\nUtilityVersion=1.0.0\r\nModelName=KQ-R80\r\n");
+        kqtest::WriteUtf16File(
+            app_.File(L"AppInfo.ini"),
+            L"[common]\r\nUtilityName=KQUtility\r\nUtilityVersion=1.0.0\r\nModelName=KQ-R80\r\n");
         kqtest::WriteUtf16File(app_.File(L"SETTING.INI"), L"[LANGUAGE]\r\nLANGID=0409\r\n");
         models_.SetFolder(kq::test::DistFolder().c_str());
         ASSERT_TRUE(models_.LoadModel(L"KQ-R80"));
@@ -72,7 +73,8 @@ protected:
         dlg_.reset();
         manager_.Disconnect();
     }
-    void Register(const wchar_t* ifName, const wchar_t* port, const wchar_t* printer, const std::wstring& path) {
+    void Register(const wchar_t* ifName, const wchar_t* port, const wchar_t* printer,
+                  const std::wstring& path) {
         auto d = std::make_unique<PortDescriptor>();
         kq::CopyBounded(d->interfaceName, ifName);
         kq::CopyBounded(d->portName, port);
@@ -97,7 +99,9 @@ protected:
     int32_t AskPrinter() {
         vp::Bytes q = vp::EncodeIdentityQuery(vp::IdentityField::TypeName);
         uint32_t written = 0;
-        if (manager_.Binding().Write(q.data(), static_cast<uint32_t>(q.size()), &written, 2000) != 0) return -64;
+        if (manager_.Binding().Write(q.data(), static_cast<uint32_t>(q.size()), &written, 2000) !=
+            0)
+            return -64;
         vp::ReplyReader reader;
         for (int i = 0; i < 20; ++i) {
             uint8_t buf[128];
@@ -182,7 +186,8 @@ TEST_F(PrinterSelectTest, LoadingFailureShowsTheModelNameAndLetsTheOperatorChoos
     EXPECT_GE(clock_.NowMs(), 120000u);
     EXPECT_GT(engine_.loads, 200); // one every 500 ms
     ASSERT_EQ(sink_.texts.size(), 1u);
-    EXPECT_NE(sink_.texts[0].find(L"is a KQ-R80 and"), std::wstring::npos) << kq::WideToUtf8(sink_.texts[0]);
+    EXPECT_NE(sink_.texts[0].find(L"is a KQ-R80 and"), std::wstring::npos)
+        << kq::WideToUtf8(sink_.texts[0]);
     EXPECT_EQ(sink_.texts[0].find(L"%s"), std::wstring::npos);
     // The port was closed again, so another client gets it.
     kq::test::PrinterClient other;
@@ -218,10 +223,12 @@ TEST_F(PrinterSelectTest, NothingToLoadEndsWithOkOnlyWhenThePortOpened) {
     ASSERT_EQ(sink_.texts.size(), 1u);
     EXPECT_NE(sink_.texts[0].find(L"KQ-R80"), std::wstring::npos);
     holder.Close();
-    EXPECT_TRUE(kqtest::PumpUntil([&] {
-        ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
-        return dlg.EndResult() == IDOK;
-    }, 3000));
+    EXPECT_TRUE(kqtest::PumpUntil(
+        [&] {
+            ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
+            return dlg.EndResult() == IDOK;
+        },
+        3000));
     EXPECT_EQ(engine_.loads, 0);
 }
 
@@ -273,8 +280,11 @@ TEST_F(PrinterSelectTest, DriverModeHidesThePortButtonsAndListsQueuesInsteadOfPo
     });
     ASSERT_TRUE(dlg_->Create(nullptr));
     // The dialog itself is not shown here: look at the controls' own visible style.
-    auto shown = [&](int id) { return (::GetWindowLongW(dlg_->Item(id), GWL_STYLE) & WS_VISIBLE) != 0; };
-    for (int id : {1019, 1003, 1004}) EXPECT_FALSE(shown(id)) << id;
+    auto shown = [&](int id) {
+        return (::GetWindowLongW(dlg_->Item(id), GWL_STYLE) & WS_VISIBLE) != 0;
+    };
+    for (int id : {1019, 1003, 1004})
+        EXPECT_FALSE(shown(id)) << id;
     EXPECT_TRUE(shown(1020));
     EXPECT_EQ(Rows(), 0); // no queue of that driver in this prefix
     EXPECT_FALSE(::IsWindowEnabled(dlg_->Item(IDOK)));
@@ -295,7 +305,8 @@ TEST_F(PrinterSelectTest, LanguageChangeReCaptionsAndIsWrittenEvenOnCancel) {
     CPrinterSelectDlg& dlg = Open();
     CSelectLangDlg& lang = dlg.LanguageDialog();
     {
-        kq::test::WhenReady german([&] { return lang.hwnd() != nullptr; }, [&] { ChooseLanguage(lang, 0x0407); });
+        kq::test::WhenReady german([&] { return lang.hwnd() != nullptr; },
+                                   [&] { ChooseLanguage(lang, 0x0407); });
         ::SendMessageW(dlg.hwnd(), WM_COMMAND, 1026, 0);
         ASSERT_TRUE(german.done());
     }
@@ -316,7 +327,8 @@ TEST_F(PrinterSelectTest, LanguageOkWithoutSelectionChangesNothing) {
     CPrinterSelectDlg& dlg = Open();
     CSelectLangDlg& lang = dlg.LanguageDialog();
     {
-        kq::test::WhenReady none([&] { return lang.hwnd() != nullptr; }, [&] { ChooseLanguage(lang, -1); });
+        kq::test::WhenReady none([&] { return lang.hwnd() != nullptr; },
+                                 [&] { ChooseLanguage(lang, -1); });
         ::SendMessageW(dlg.hwnd(), WM_COMMAND, 1026, 0);
         ASSERT_TRUE(none.done());
     }

@@ -16,8 +16,8 @@ namespace {
 using namespace kq::select;
 using kq::PortDescriptor;
 
-std::unique_ptr<PortDescriptor> Port(const wchar_t* ifName, const wchar_t* port, const wchar_t* printer,
-                                     const std::wstring& path) {
+std::unique_ptr<PortDescriptor> Port(const wchar_t* ifName, const wchar_t* port,
+                                     const wchar_t* printer, const std::wstring& path) {
     auto d = std::make_unique<PortDescriptor>();
     kq::CopyBounded(d->interfaceName, ifName);
     kq::CopyBounded(d->portName, port);
@@ -28,7 +28,9 @@ std::unique_ptr<PortDescriptor> Port(const wchar_t* ifName, const wchar_t* port,
 
 RowSources AllTexts() {
     RowSources s;
-    s.screenString = [](int id) -> std::optional<std::wstring> { return L"IF" + std::to_wstring(id); };
+    s.screenString = [](int id) -> std::optional<std::wstring> {
+        return L"IF" + std::to_wstring(id);
+    };
     s.modelAvailable = [](const wchar_t*) { return true; };
     return s;
 }
@@ -37,10 +39,14 @@ class RealLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(comm_.IsLoaded());
-        lists_.SetDosDeviceQuery([](const std::wstring&, std::wstring& out) { out.clear(); return false; });
+        lists_.SetDosDeviceQuery([](const std::wstring&, std::wstring& out) {
+            out.clear();
+            return false;
+        });
         lists_.SetOpos(OposDevices(L"SOFTWARE\\KQSelectNoSuchKey"));
     }
-    void Add(const wchar_t* ifName, const wchar_t* port, const wchar_t* printer, const std::wstring& path) {
+    void Add(const wchar_t* ifName, const wchar_t* port, const wchar_t* printer,
+             const std::wstring& path) {
         auto d = Port(ifName, port, printer, path);
         ASSERT_EQ(comm_.KQC_AddPort(d.get()), 0);
     }
@@ -70,8 +76,10 @@ TEST_F(RealLibraryTest, RegisteredPortsComeInRegistrationOrder) {
 TEST_F(RealLibraryTest, DriverQueuesComeFromTheSpooler) {
     const std::wstring driver = L"KQ Select Driver " + kq::test::UniqueSuffix();
     Add(L"USB", L"USB043", L"KQ-R80", L"pipe://kq/ZSDPRT043");
-    kq::test::PrinterQueueKey a(L"KQ sel A " + kq::test::UniqueSuffix(), L"ZSDPRT043", driver + L" Receipt5");
-    kq::test::PrinterQueueKey b(L"KQ sel B " + kq::test::UniqueSuffix(), L"ZSDPRT044", driver + L" Label5");
+    kq::test::PrinterQueueKey a(L"KQ sel A " + kq::test::UniqueSuffix(), L"ZSDPRT043",
+                                driver + L" Receipt5");
+    kq::test::PrinterQueueKey b(L"KQ sel B " + kq::test::UniqueSuffix(), L"ZSDPRT044",
+                                driver + L" Label5");
     kq::test::PrinterQueueKey c(L"KQ sel C " + kq::test::UniqueSuffix(), L"ZSDPRT043", driver);
     ASSERT_TRUE(a.ok() && b.ok() && c.ok());
     lists_.SetDriverName(driver);
@@ -79,7 +87,8 @@ TEST_F(RealLibraryTest, DriverQueuesComeFromTheSpooler) {
     const auto& q = lists_.Queues();
     ASSERT_EQ(q.size(), 2u);
     std::map<std::wstring, const QueueEntry*> byName;
-    for (const auto& e : q) byName[e.name] = &e;
+    for (const auto& e : q)
+        byName[e.name] = &e;
     const QueueEntry* qa = byName[L"KQ sel A " + kq::test::UniqueSuffix()];
     const QueueEntry* qb = byName[L"KQ sel B " + kq::test::UniqueSuffix()];
     ASSERT_TRUE(qa && qb);
@@ -93,8 +102,8 @@ TEST_F(RealLibraryTest, DevicePortsOfThePipesTheLibraryFinds) {
     // A device pipe nobody answers on: the library lists it, its test fails.
     const int n = 200 + static_cast<int>(::GetCurrentProcessId() % 50);
     const std::wstring name = L"COM" + std::to_wstring(n);
-    HANDLE pipe = ::CreateNamedPipeW((L"\\\\.\\pipe\\kq\\" + name).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
-                                     512, 512, 0, nullptr);
+    HANDLE pipe = ::CreateNamedPipeW((L"\\\\.\\pipe\\kq\\" + name).c_str(), PIPE_ACCESS_DUPLEX,
+                                     PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     lists_.RefreshDevicePorts();
     const DeviceEntry* mine = nullptr;
@@ -110,17 +119,18 @@ TEST_F(RealLibraryTest, DevicePortsOfThePipesTheLibraryFinds) {
         return !out.empty();
     });
     lists_.RefreshDevicePorts();
-    for (const auto& d : lists_.Devices()) EXPECT_NE(kq::FixedText(d.port->portName), name);
+    for (const auto& d : lists_.Devices())
+        EXPECT_NE(kq::FixedText(d.port->portName), name);
     ::CloseHandle(pipe);
 }
 
 TEST(Opos, LooksInThe64BitViewThenThe32BitView) {
     kq::test::OposKey wide(KEY_WOW64_64KEY), narrow(KEY_WOW64_32KEY);
-    wide.AddDevice(L"A", L"ZSDP");                 // too short for a number
-    wide.AddDevice(L"B", L"ZSDPRT1");              // number 1
-    narrow.AddDevice(L"C", L"ZSDPRT7", L"COM6");   // only in the 32-bit view
+    wide.AddDevice(L"A", L"ZSDP");               // too short for a number
+    wide.AddDevice(L"B", L"ZSDPRT1");            // number 1
+    narrow.AddDevice(L"C", L"ZSDPRT7", L"COM6"); // only in the 32-bit view
     narrow.AddDevice(L"D", L"ZSDPRT2");
-    wide.AddDevice(L"E", L"ZSDPRT5", L"COM7");     // the 64-bit view wins
+    wide.AddDevice(L"E", L"ZSDPRT5", L"COM7"); // the 64-bit view wins
     narrow.AddDevice(L"F", L"ZSDPRT8", L"COM7");
     OposDevices opos(wide.path());
     EXPECT_EQ(opos.ByPortNumber(L"ZSDPRT001"), L"ZSDPRT1");

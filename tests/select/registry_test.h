@@ -9,7 +9,9 @@
 
 namespace kq::test {
 
-inline std::wstring UniqueSuffix() { return std::to_wstring(::GetCurrentProcessId()); }
+inline std::wstring UniqueSuffix() {
+    return std::to_wstring(::GetCurrentProcessId());
+}
 
 inline void SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
     ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -40,15 +42,15 @@ public:
     PrinterQueueKey(std::wstring name, const std::wstring& port, const std::wstring& driver)
         : name_(std::move(name)) {
         HKEY key = nullptr;
-        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kRoot + name_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr) != ERROR_SUCCESS)
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kRoot + name_).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
             return;
         SetText(key, L"Name", name_);
         SetText(key, L"Port", port);
         SetText(key, L"Printer Driver", driver);
         DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;
-        ::RegSetValueExW(key, L"Attributes", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&attributes),
-                         sizeof attributes);
+        ::RegSetValueExW(key, L"Attributes", 0, REG_DWORD,
+                         reinterpret_cast<const BYTE*>(&attributes), sizeof attributes);
         ::RegCloseKey(key);
         ok_ = true;
     }
@@ -58,7 +60,8 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    static inline const std::wstring kRoot = L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
+    static inline const std::wstring kRoot =
+        L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
     std::wstring name_;
     bool ok_ = false;
 };
@@ -66,11 +69,12 @@ private:
 // OPOS printer devices under a key of this process, in one registry view.
 class OposKey {
 public:
-    explicit OposKey(REGSAM view) : path_(L"SOFTWARE\\KQUtilityTest\\Opos" + UniqueSuffix()), view_(view) {}
+    explicit OposKey(REGSAM view)
+        : path_(L"SOFTWARE\\KQUtilityTest\\Opos" + UniqueSuffix()), view_(view) {}
     ~OposKey() {
         HKEY parent = nullptr;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KQUtilityTest", 0, KEY_ALL_ACCESS | view_, &parent) ==
-            ERROR_SUCCESS) {
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KQUtilityTest", 0,
+                            KEY_ALL_ACCESS | view_, &parent) == ERROR_SUCCESS) {
             ::RegDeleteTreeW(parent, (L"Opos" + UniqueSuffix()).c_str());
             ::RegCloseKey(parent);
         }
@@ -78,7 +82,8 @@ public:
     OposKey(const OposKey&) = delete;
     OposKey& operator=(const OposKey&) = delete;
     const std::wstring& path() const { return path_; }
-    void AddDevice(const std::wstring& name, const std::wstring& port, const std::wstring& physical = L"") {
+    void AddDevice(const std::wstring& name, const std::wstring& port,
+                   const std::wstring& physical = L"") {
         HKEY key = nullptr;
         if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (path_ + L"\\" + name).c_str(), 0, nullptr, 0,
                               KEY_ALL_ACCESS | view_, nullptr, &key, nullptr) != ERROR_SUCCESS)

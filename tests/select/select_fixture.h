@@ -38,7 +38,10 @@ public:
 
     int32_t RegisterCallback(A, A) override { return 0; }
     int32_t UnregisterCallback() override { return 0; }
-    int32_t GetJOSNParser(A, A) override { ++parserCalls; return 0; }
+    int32_t GetJOSNParser(A, A) override {
+        ++parserCalls;
+        return 0;
+    }
     int32_t Load() override {
         int n = loads++;
         int32_t r = onLoad ? onLoad() : script[std::min<std::size_t>(n, script.size() - 1)];
@@ -105,7 +108,9 @@ inline std::wstring BinFolder() {
 }
 
 // The installation folder of the build (models, LANG), ending in a backslash.
-inline std::wstring DistFolder() { return BinFolder() + L"..\\dist\\"; }
+inline std::wstring DistFolder() {
+    return BinFolder() + L"..\\dist\\";
+}
 
 inline std::wstring ReadLangId(const std::wstring& settingIni) {
     wchar_t buf[64] = {};

@@ -24,14 +24,16 @@ TEST_F(SelectLangTest, OffersTheFilesLanguagesAndPreselectsTheCurrentOne) {
     Prepare(0x0407);
     std::wstring title, selected;
     int count = 0;
-    kq::test::WhenReady look([&] { return dlg.hwnd() != nullptr; }, [&] {
-        title = dlg.GetText();
-        count = static_cast<int>(::SendMessageW(Combo(), CB_GETCOUNT, 0, 0));
-        selected = fw::Window::GetText(Combo());
-        // English, as this (German) file names it.
-        ::SendMessageW(Combo(), CB_SETCURSEL, 0, 0);
-        ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
-    });
+    kq::test::WhenReady look([&] { return dlg.hwnd() != nullptr; },
+                             [&] {
+                                 title = dlg.GetText();
+                                 count =
+                                     static_cast<int>(::SendMessageW(Combo(), CB_GETCOUNT, 0, 0));
+                                 selected = fw::Window::GetText(Combo());
+                                 // English, as this (German) file names it.
+                                 ::SendMessageW(Combo(), CB_SETCURSEL, 0, 0);
+                                 ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
+                             });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(title, L"Sprache wählen");
     EXPECT_EQ(count, 2);
@@ -47,10 +49,11 @@ TEST_F(SelectLangTest, ALanguageTheFileDoesNotListLeavesNoSelectionAndOkIsCancel
     dlg.Data().langId = 0x0411; // current language, but not in the list
     kq::CopyBounded(dlg.Data().langName, L"0411");
     LRESULT sel = 0;
-    kq::test::WhenReady look([&] { return dlg.hwnd() != nullptr; }, [&] {
-        sel = ::SendMessageW(Combo(), CB_GETCURSEL, 0, 0);
-        ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
-    });
+    kq::test::WhenReady look([&] { return dlg.hwnd() != nullptr; },
+                             [&] {
+                                 sel = ::SendMessageW(Combo(), CB_GETCURSEL, 0, 0);
+                                 ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
+                             });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(sel, CB_ERR);
     EXPECT_EQ(dlg.LanguageId(), 0x0411);

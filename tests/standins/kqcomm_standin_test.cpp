@@ -71,7 +71,8 @@ protected:
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str());
         ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, key_.c_str());
     }
-    static std::unique_ptr<PortDescriptor> Port(const wchar_t* ifName, const wchar_t* name, const wchar_t* printer) {
+    static std::unique_ptr<PortDescriptor> Port(const wchar_t* ifName, const wchar_t* name,
+                                                const wchar_t* printer) {
         auto p = std::make_unique<PortDescriptor>();
         kq::CopyBounded(p->interfaceName, ifName);
         kq::CopyBounded(p->portName, name);
@@ -83,7 +84,8 @@ protected:
         EXPECT_EQ(comm_->KQC_EnumPort(nullptr, 0, &count, 0), 0);
         std::vector<PortDescriptor> ports(count);
         std::vector<PortDescriptor*> pointers;
-        for (auto& p : ports) pointers.push_back(&p);
+        for (auto& p : ports)
+            pointers.push_back(&p);
         EXPECT_EQ(comm_->KQC_EnumPort(pointers.data(), count, &count, 0), 0);
         ports.resize(count);
         return ports;
@@ -136,13 +138,16 @@ int RunKqport(const std::wstring& args, std::string& out) {
     si.hStdInput = nullptr;
     PROCESS_INFORMATION pi{};
     std::wstring cmd = L"kqport.exe " + args;
-    if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                          &pi))
+        return -1;
     kq::Handle process(pi.hProcess), thread(pi.hThread);
     w.reset();
     char buf[512];
     DWORD n = 0;
     out.clear();
-    while (::ReadFile(r.get(), buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+    while (::ReadFile(r.get(), buf, sizeof buf, &n, nullptr) && n > 0)
+        out.append(buf, n);
     ::WaitForSingleObject(process.get(), 10000);
     DWORD code = 0;
     ::GetExitCodeProcess(process.get(), &code);
@@ -154,7 +159,8 @@ TEST_F(StandinTest, KqportToolRegistersListsAndRemoves) {
     ASSERT_EQ(RunKqport(L"add NET 127.0.0.7 KQ-R80", out), 0) << out;
     ASSERT_EQ(RunKqport(L"add COM ZSDPRT002 KQ-R58 pipe://kq/ZSDPRT002/x", out), 0) << out;
     ASSERT_EQ(RunKqport(L"list", out), 0);
-    EXPECT_EQ(out, "NET\t127.0.0.7\ttcp://127.0.0.7:9100\tKQ-R80\nCOM\tZSDPRT002\tpipe://kq/ZSDPRT002/x\tKQ-R58\n");
+    EXPECT_EQ(out, "NET\t127.0.0.7\ttcp://127.0.0.7:9100\tKQ-R80\nCOM\tZSDPRT002\tpipe://kq/"
+                   "ZSDPRT002/x\tKQ-R58\n");
     EXPECT_EQ(List().size(), 2u);
     EXPECT_EQ(RunKqport(L"remove NET 127.0.0.7", out), 0);
     EXPECT_EQ(RunKqport(L"remove NET 127.0.0.7", out), 1);
@@ -168,13 +174,14 @@ TEST_F(StandinTest, DevicePortsBeyondTheFirstArrayAreCountedForTheRetry) {
     std::vector<kq::FileHandle> pipes;
     for (int i = 1; i <= 130; ++i) {
         std::wstring path = L"\\\\.\\pipe\\kq\\" + prefix + std::to_wstring(i);
-        pipes.emplace_back(::CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0,
-                                              nullptr));
+        pipes.emplace_back(::CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
+                                              512, 512, 0, nullptr));
         ASSERT_TRUE(pipes.back().valid());
     }
     std::vector<PortDescriptor> first(128);
     std::vector<PortDescriptor*> pointers;
-    for (auto& p : first) pointers.push_back(&p);
+    for (auto& p : first)
+        pointers.push_back(&p);
     uint32_t count = 0;
     ASSERT_EQ(comm_->KQC_EnumDevPort(prefix.c_str(), pointers.data(), 128, &count), 0);
     EXPECT_EQ(count, 130u);
@@ -184,7 +191,8 @@ TEST_F(StandinTest, DevicePortsBeyondTheFirstArrayAreCountedForTheRetry) {
 
     std::vector<PortDescriptor> all(count);
     pointers.clear();
-    for (auto& p : all) pointers.push_back(&p);
+    for (auto& p : all)
+        pointers.push_back(&p);
     ASSERT_EQ(comm_->KQC_EnumDevPort(prefix.c_str(), pointers.data(), count, &count), 0);
     EXPECT_EQ(kq::FixedText(all[129].portName), prefix + L"130");
     EXPECT_EQ(kq::FixedText(all[129].devicePath), L"pipe://kq/" + prefix + L"130");
@@ -238,10 +246,12 @@ private:
             if (!c) continue;
             kq::vprinter::Bytes hello;
             if (greeting_ == Greeting::Identity)
-                hello = kq::vprinter::EncodeIdentity(kq::vprinter::IdentityField::ModelId, "KQ-R80");
+                hello =
+                    kq::vprinter::EncodeIdentity(kq::vprinter::IdentityField::ModelId, "KQ-R80");
             if (greeting_ == Greeting::Busy) hello = kq::vprinter::EncodeBusy();
             if (!hello.empty())
-                ::send(c.get(), reinterpret_cast<const char*>(hello.data()), static_cast<int>(hello.size()), 0);
+                ::send(c.get(), reinterpret_cast<const char*>(hello.data()),
+                       static_cast<int>(hello.size()), 0);
             if (greeting_ == Greeting::Silent || greeting_ == Greeting::Identity) {
                 held_.push_back(std::move(c));
             } else {

@@ -38,9 +38,9 @@ TEST_F(Host, BackgroundBrushIsMadeOnceForStaticsOnly) {
     item.SetBackgroundColor(RGB(10, 20, 30));
     fw::WindowDC dc = fw::ClientDC(item.hwnd());
     // Asked the way Windows asks: the dialog gets the request and reflects it.
-    auto brush = reinterpret_cast<HBRUSH>(::SendMessageW(
-        dlg.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get().dc),
-        reinterpret_cast<LPARAM>(item.hwnd())));
+    auto brush = reinterpret_cast<HBRUSH>(::SendMessageW(dlg.hwnd(), WM_CTLCOLORSTATIC,
+                                                         reinterpret_cast<WPARAM>(dc.get().dc),
+                                                         reinterpret_cast<LPARAM>(item.hwnd())));
     ASSERT_EQ(item.BackgroundBrush(), brush);
     LOGBRUSH lb{};
     ::GetObjectW(brush, sizeof lb, &lb);

@@ -7,8 +7,8 @@ using namespace kq::vprinter;
 
 TEST(VprinterConfig, PipeDevicePathsMapToPipeNames) {
     EXPECT_EQ(PipePathFromDevice("pipe://kq/ZSDPRT001"), "\\\\.\\pipe\\kq\\ZSDPRT001");
-    for (const char* bad : {"pipe://", "pipe://kq//x", "pipe://kq/", "tcp://kq/x", "pipe://a\\b",
-                            "pipe://c:x"})
+    for (const char* bad :
+         {"pipe://", "pipe://kq//x", "pipe://kq/", "tcp://kq/x", "pipe://a\\b", "pipe://c:x"})
         EXPECT_FALSE(PipePathFromDevice(bad)) << bad;
 }
 

@@ -43,7 +43,8 @@ struct Fixture {
         ReplyReader reader;
         reader.Feed(session.TakeOutput(now));
         std::vector<Reply> out;
-        while (auto r = reader.Next()) out.push_back(*r);
+        while (auto r = reader.Next())
+            out.push_back(*r);
         EXPECT_EQ(reader.Buffered(), 0u);
         return out;
     }

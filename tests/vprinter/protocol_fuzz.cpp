@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Bytes b = EncodeIdentity(field, text);
         ReplyParse r = ParseReply(b);
         if (r.state != ParseState::Complete || r.consumed != b.size()) std::abort();
-        std::uint32_t v = data[2] | (data[3] << 8) | (data[4] << 16) | (std::uint32_t(data[5]) << 24);
+        std::uint32_t v =
+            data[2] | (data[3] << 8) | (data[4] << 16) | (std::uint32_t(data[5]) << 24);
         Bytes c = EncodeCustomize(static_cast<std::uint16_t>(data[0] | (data[1] << 8)), v);
         r = ParseReply(c);
         if (r.state != ParseState::Complete || r.reply.value != v) std::abort();

@@ -98,7 +98,8 @@ TEST(VprinterProtocol, ExtendedStatusReplyHasTheBytesTheStatusViewTests) {
     EXPECT_EQ(b[3] & 0x03, 0x02);
     EXPECT_EQ(b[4] & 0x01, 0x01);
     EXPECT_EQ(b[6] & 0x1F, 0x1F);
-    for (std::size_t i = 0; i + 1 < b.size(); ++i) EXPECT_NE(b[i], 0) << i;
+    for (std::size_t i = 0; i + 1 < b.size(); ++i)
+        EXPECT_NE(b[i], 0) << i;
     EXPECT_EQ(ParseOne(b).extended, e);
 }
 
@@ -146,8 +147,8 @@ TEST(VprinterProtocol, ReaderFramesAMixedStreamSplitAnywhere) {
     Bytes stream;
     auto add = [&](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); };
     add(EncodeStatusWord(StatusWord::FromValue(0x00000818)));
-    add({0xFF, 0x00});                  // garbage: dropped
-    add({0x37, 0x23, 0x41, 0x00});      // extended status of the wrong length: dropped
+    add({0xFF, 0x00});             // garbage: dropped
+    add({0x37, 0x23, 0x41, 0x00}); // extended status of the wrong length: dropped
     add(EncodeIdentity(IdentityField::Firmware, "1.02"));
     add(EncodeRealTimeStatus(0x08));
     add(EncodeExtendedStatus({}));
@@ -155,12 +156,14 @@ TEST(VprinterProtocol, ReaderFramesAMixedStreamSplitAnywhere) {
         ReplyReader reader;
         std::vector<ReplyKind> kinds;
         reader.Feed(std::span(stream).first(split));
-        while (auto r = reader.Next()) kinds.push_back(r->kind);
+        while (auto r = reader.Next())
+            kinds.push_back(r->kind);
         reader.Feed(std::span(stream).subspan(split));
-        while (auto r = reader.Next()) kinds.push_back(r->kind);
-        EXPECT_EQ(kinds, (std::vector<ReplyKind>{ReplyKind::AutoStatus, ReplyKind::Identity,
-                                                 ReplyKind::RealTimeStatus,
-                                                 ReplyKind::ExtendedStatus}))
+        while (auto r = reader.Next())
+            kinds.push_back(r->kind);
+        EXPECT_EQ(kinds,
+                  (std::vector<ReplyKind>{ReplyKind::AutoStatus, ReplyKind::Identity,
+                                          ReplyKind::RealTimeStatus, ReplyKind::ExtendedStatus}))
             << "split at " << split;
         EXPECT_EQ(reader.Dropped(), 6u);
     }

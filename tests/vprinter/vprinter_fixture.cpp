@@ -35,7 +35,8 @@ std::string ReadText(const std::wstring& path) {
     std::string s;
     char buf[4096];
     DWORD got = 0;
-    while (f && ::ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got > 0) s.append(buf, got);
+    while (f && ::ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got > 0)
+        s.append(buf, got);
     return s;
 }
 
@@ -91,19 +92,19 @@ bool VirtualPrinter::WriteConfig() {
     std::string ports;
     if (options_.tcp) ports += "\"" + tcpDevice() + "\"";
     if (options_.pipe) ports += std::string(ports.empty() ? "" : ", ") + "\"" + pipeDevice() + "\"";
-    std::string json = "{\n  \"control\": \"" + address_ + ":" + std::to_string(controlPort()) +
-                       "\",\n  \"state_dir\": \".\",\n  \"restart_ms\": " +
-                       std::to_string(options_.restartMs) +
-                       ",\n  \"printers\": [{\n"
-                       "    \"name\": \"R80\", \"model\": \"KQ-R80\", \"product_name\": \"KQ-R80\",\n"
-                       "    \"type_name\": \"KQ-R80 Receipt\", \"product_id\": 32,\n"
-                       "    \"manufacturer\": \"KQ\", \"firmware\": \"1.02\", \"serial\": \"R80T0001\",\n"
-                       "    \"language\": \"ANK\", \"interface_unit\": \"KQ-NIF1\",\n"
-                       "    \"bluetooth\": false, \"mac\": \"02:4B:51:00:00:01\",\n"
-                       "    \"customize\": {\"1\": 546, \"2\": 0, \"9\": 1},\n"
-                       "    \"ports\": [" +
-                       ports + "]" + (options_.extraJson.empty() ? "" : ",\n    ") +
-                       options_.extraJson + "\n  }" + options_.morePrinters + "]\n}\n";
+    std::string json =
+        "{\n  \"control\": \"" + address_ + ":" + std::to_string(controlPort()) +
+        "\",\n  \"state_dir\": \".\",\n  \"restart_ms\": " + std::to_string(options_.restartMs) +
+        ",\n  \"printers\": [{\n"
+        "    \"name\": \"R80\", \"model\": \"KQ-R80\", \"product_name\": \"KQ-R80\",\n"
+        "    \"type_name\": \"KQ-R80 Receipt\", \"product_id\": 32,\n"
+        "    \"manufacturer\": \"KQ\", \"firmware\": \"1.02\", \"serial\": \"R80T0001\",\n"
+        "    \"language\": \"ANK\", \"interface_unit\": \"KQ-NIF1\",\n"
+        "    \"bluetooth\": false, \"mac\": \"02:4B:51:00:00:01\",\n"
+        "    \"customize\": {\"1\": 546, \"2\": 0, \"9\": 1},\n"
+        "    \"ports\": [" +
+        ports + "]" + (options_.extraJson.empty() ? "" : ",\n    ") + options_.extraJson + "\n  }" +
+        options_.morePrinters + "]\n}\n";
     ::CreateDirectoryW(stateDir_.c_str(), nullptr);
     return WriteText(configFile(), json);
 }
@@ -117,10 +118,10 @@ bool VirtualPrinter::Start() {
     }
     const std::wstring log = stateDir_ + L"\\kqvprinter.log";
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    FileHandle out(::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::wstring cmd = L"\"" + ProgramFolder() + L"\\kqvprinter.exe\" --config \"" + configFile() +
-                       L"\"";
+    FileHandle out(::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::wstring cmd =
+        L"\"" + ProgramFolder() + L"\\kqvprinter.exe\" --config \"" + configFile() + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -167,7 +168,8 @@ std::string VirtualPrinter::Control(const std::string& line) {
     ::inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
     if (!s || ::connect(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return {};
     std::string msg = line + "\n";
-    if (::send(s.get(), msg.data(), static_cast<int>(msg.size()), 0) != static_cast<int>(msg.size()))
+    if (::send(s.get(), msg.data(), static_cast<int>(msg.size()), 0) !=
+        static_cast<int>(msg.size()))
         return {};
     std::string reply;
     char buf[4096];
@@ -187,7 +189,9 @@ std::string VirtualPrinter::Control(const std::string& line) {
 
 // ---- PrinterClient -------------------------------------------------------------
 
-PrinterClient::PrinterClient() { wsa_ = StartWinsock(); }
+PrinterClient::PrinterClient() {
+    wsa_ = StartWinsock();
+}
 
 PrinterClient::~PrinterClient() {
     Close();
@@ -233,7 +237,8 @@ bool PrinterClient::Send(const vprinter::Bytes& b) {
                       static_cast<int>(b.size()), 0) == static_cast<int>(b.size());
     }
     DWORD put = 0;
-    return pipe_ && ::WriteFile(pipe_.get(), b.data(), static_cast<DWORD>(b.size()), &put, nullptr) &&
+    return pipe_ &&
+           ::WriteFile(pipe_.get(), b.data(), static_cast<DWORD>(b.size()), &put, nullptr) &&
            put == b.size();
 }
 

@@ -79,14 +79,20 @@ TEST_P(VprinterWire, AnswersEveryIdentityField) {
     PrinterClient c;
     ASSERT_TRUE(Open(c));
     const std::pair<IdentityField, const char*> cases[] = {
-        {IdentityField::ModelId, "KQ-R80"},        {IdentityField::ProductName, "KQ-R80"},
-        {IdentityField::TypeName, "KQ-R80 Receipt"}, {IdentityField::ProductId, "32"},
-        {IdentityField::Manufacturer, "KQ"},       {IdentityField::Firmware, "1.02"},
-        {IdentityField::SerialNumber, "R80T0001"}, {IdentityField::Language, "ANK"},
-        {IdentityField::InterfaceUnit, "KQ-NIF1"}, {IdentityField::Bluetooth, "0"},
+        {IdentityField::ModelId, "KQ-R80"},
+        {IdentityField::ProductName, "KQ-R80"},
+        {IdentityField::TypeName, "KQ-R80 Receipt"},
+        {IdentityField::ProductId, "32"},
+        {IdentityField::Manufacturer, "KQ"},
+        {IdentityField::Firmware, "1.02"},
+        {IdentityField::SerialNumber, "R80T0001"},
+        {IdentityField::Language, "ANK"},
+        {IdentityField::InterfaceUnit, "KQ-NIF1"},
+        {IdentityField::Bluetooth, "0"},
         {IdentityField::MacAddress, "02:4B:51:00:00:01"},
     };
-    for (auto [field, text] : cases) EXPECT_EQ(Identity(c, field), text) << char(field);
+    for (auto [field, text] : cases)
+        EXPECT_EQ(Identity(c, field), text) << char(field);
 }
 
 TEST_P(VprinterWire, AutomaticStatusFollowsTheControlChannel) {
@@ -212,7 +218,8 @@ TEST(VprinterWireSettings, AClientDyingInSettingModeLeavesTheStateIntact) {
         ASSERT_TRUE(r && r->ok);
     }
     PrinterClient d;
-    for (int i = 0; i < 100 && !d.OpenTcp(vp.address()); ++i) ::Sleep(20);
+    for (int i = 0; i < 100 && !d.OpenTcp(vp.address()); ++i)
+        ::Sleep(20);
     ASSERT_TRUE(d.open());
     EXPECT_EQ(vp.Control("restarts"), "ok 0"); // setting mode ends with the link
     ASSERT_TRUE(d.Send(EncodeWriteCustomize(1, 1)));

@@ -11,13 +11,15 @@ namespace {
 std::vector<std::string> Split(const std::string& line) {
     std::vector<std::string> out;
     std::istringstream in(line);
-    for (std::string t; in >> t;) out.push_back(t);
+    for (std::string t; in >> t;)
+        out.push_back(t);
     return out;
 }
 
 std::string Join(const std::deque<std::string>& items) {
     std::string out;
-    for (const auto& i : items) out += (out.empty() ? "" : ",") + i;
+    for (const auto& i : items)
+        out += (out.empty() ? "" : ",") + i;
     return out;
 }
 
@@ -93,7 +95,8 @@ std::string Command(NetSlot& slot, const std::vector<std::string>& t) {
 
 } // namespace
 
-std::string HandleNetControl(std::vector<std::unique_ptr<NetSlot>>& slots, const std::string& line) {
+std::string HandleNetControl(std::vector<std::unique_ptr<NetSlot>>& slots,
+                             const std::string& line) {
     auto t = Split(line);
     if (t.size() < 2 || t[0] != "net") return "error usage: net list | net <printer> <command>";
     if (t[1] == "list" && t.size() == 2) {
@@ -109,7 +112,8 @@ std::string HandleNetControl(std::vector<std::unique_ptr<NetSlot>>& slots, const
         // When the last reply of any printer left, on the performance-counter clock that
         // every process of the machine shares (benchmarks compare it with their own).
         long long last = 0;
-        for (auto& slot : slots) last = std::max(last, slot->lastSendUs);
+        for (auto& slot : slots)
+            last = std::max(last, slot->lastSendUs);
         return "ok " + std::to_string(last);
     }
     NetSlot* slot = Find(slots, t[1]);

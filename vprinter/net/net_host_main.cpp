@@ -25,7 +25,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::string text;
     char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
     std::fclose(f);
     picojson::value root;
     if (std::string err = kq::ParseJson(root, text); !err.empty()) {

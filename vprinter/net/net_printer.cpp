@@ -95,8 +95,11 @@ std::optional<Bytes> NetPrinter::Answer(const netcfg::Header& h, ByteView packet
         case netcfg::kObjReset:
         case netcfg::kObjClearBuffer:
         case netcfg::kObjForceSend:
-        case netcfg::kObjClearTimeout: return Bytes{};
-        default: result = kResultFailed; return Bytes{};
+        case netcfg::kObjClearTimeout:
+            return Bytes{};
+        default:
+            result = kResultFailed;
+            return Bytes{};
         }
     }
     // Queries, plain or by broadcast: every printer answers, the client matches the MAC.
@@ -120,10 +123,14 @@ std::optional<Bytes> NetPrinter::Answer(const netcfg::Header& h, ByteView packet
         }
         return netcfg::EncodeIpSettings(s);
     }
-    case netcfg::kObjLocation: return netcfg::EncodeText(settings_.location);
-    case netcfg::kObjAdmin: return netcfg::EncodeText(settings_.admin);
-    case netcfg::kObjDnsNames: return netcfg::EncodeDnsNames(settings_.dnsNames);
-    case netcfg::kObjDnsServers: return netcfg::EncodeDnsServers(settings_.dnsServers);
+    case netcfg::kObjLocation:
+        return netcfg::EncodeText(settings_.location);
+    case netcfg::kObjAdmin:
+        return netcfg::EncodeText(settings_.admin);
+    case netcfg::kObjDnsNames:
+        return netcfg::EncodeDnsNames(settings_.dnsNames);
+    case netcfg::kObjDnsServers:
+        return netcfg::EncodeDnsServers(settings_.dnsServers);
     case netcfg::kObjWlanChannel:
         return netcfg::EncodeWlanChannel({mac, settings_.channel, settings_.ssid});
     case netcfg::kObjWlanMode: {
@@ -132,27 +139,34 @@ std::optional<Bytes> NetPrinter::Answer(const netcfg::Header& h, ByteView packet
         d.resize(netcfg::kMinWlanModeReply - netcfg::kHeaderSize, 0);
         return d;
     }
-    case netcfg::kObjWlanStatus: return netcfg::EncodeWlanStatus(id.wlanStatus);
-    case netcfg::kObjInfo02: return id.info02;
+    case netcfg::kObjWlanStatus:
+        return netcfg::EncodeWlanStatus(id.wlanStatus);
+    case netcfg::kObjInfo02:
+        return id.info02;
     case netcfg::kObjInfo03: {
         Bytes d = id.info03;
         if (d.size() < netcfg::kInfo03Size) d.resize(netcfg::kInfo03Size, 0);
         return d;
     }
-    case netcfg::kObjSerial: return netcfg::EncodeSerial(mac, id.serial);
-    case netcfg::kObjAsb: return netcfg::EncodeAsb(id.asb);
-    case netcfg::kObjBufferSize: return netcfg::EncodeBufferSizes(id.buffers);
+    case netcfg::kObjSerial:
+        return netcfg::EncodeSerial(mac, id.serial);
+    case netcfg::kObjAsb:
+        return netcfg::EncodeAsb(id.asb);
+    case netcfg::kObjBufferSize:
+        return netcfg::EncodeBufferSizes(id.buffers);
     case netcfg::kObjConnectionIp: {
         Bytes d(4);
         std::memcpy(d.data(), &id.connection, 4);
         return d;
     }
-    default: result = kResultFailed; return Bytes{};
+    default:
+        result = kResultFailed;
+        return Bytes{};
     }
 }
 
-std::optional<Bytes> NetPrinter::Sequence(const netcfg::Header& h, ByteView packet,
-                                          NetOutcome& out, std::uint16_t& result) {
+std::optional<Bytes> NetPrinter::Sequence(const netcfg::Header& h, ByteView packet, NetOutcome& out,
+                                          std::uint16_t& result) {
     const Mac& own = config_.identity.nic.mac;
     auto seq = netcfg::DecodeSequence(packet);
     if (h.type == netcfg::kSetByMac && (!seq || seq->mac != own)) return std::nullopt;
@@ -216,7 +230,9 @@ std::optional<Bytes> NetPrinter::Sequence(const netcfg::Header& h, ByteView pack
         session_ = false;
         out.store = true;
         return d;
-    default: result = kResultFailed; return d;
+    default:
+        result = kResultFailed;
+        return d;
     }
 }
 
@@ -267,14 +283,18 @@ std::optional<Bytes> NetPrinter::SetObject(const netcfg::Header& h, ByteView pac
         return Bytes{};
     }
     case netcfg::kObjDnsNames:
-        if (auto d = netcfg::DecodeDnsNames(packet)) staged_.dnsNames = *d;
-        else result = kResultFailed;
+        if (auto d = netcfg::DecodeDnsNames(packet))
+            staged_.dnsNames = *d;
+        else
+            result = kResultFailed;
         return Bytes{};
     case netcfg::kObjDnsServers: {
         netcfg::DnsServers d;
         auto status = netcfg::DecodeDnsServers(packet, d);
-        if (status == netcfg::DnsStatus::Ok) staged_.dnsServers = d;
-        else result = status == netcfg::DnsStatus::TooMany ? netcfg::kResultRefused : kResultFailed;
+        if (status == netcfg::DnsStatus::Ok)
+            staged_.dnsServers = d;
+        else
+            result = status == netcfg::DnsStatus::TooMany ? netcfg::kResultRefused : kResultFailed;
         return Bytes{};
     }
     case netcfg::kObjWlanMode: {
@@ -305,7 +325,9 @@ std::optional<Bytes> NetPrinter::SetObject(const netcfg::Header& h, ByteView pac
         }
         return Bytes{};
     }
-    default: result = kResultFailed; return Bytes{};
+    default:
+        result = kResultFailed;
+        return Bytes{};
     }
 }
 
@@ -313,8 +335,7 @@ bool NetPrinter::PasswordMatches(const Bytes& field) const {
     if (!Hashed()) return field == Bytes(settings_.password.begin(), settings_.password.end());
     if (!settings_.passwordHash.empty())
         return field == Bytes(settings_.passwordHash.begin(), settings_.passwordHash.end());
-    return field ==
-           netcfg::PasswordField(settings_.password, config_.identity.nic.mac, true, md5_);
+    return field == netcfg::PasswordField(settings_.password, config_.identity.nic.mac, true, md5_);
 }
 
 } // namespace kq::vprinter::net

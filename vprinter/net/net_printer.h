@@ -48,8 +48,8 @@ public:
 private:
     std::optional<Bytes> Answer(const netcfg::Header& h, netcfg::ByteView packet, NetOutcome& out,
                                 std::uint16_t& result);
-    std::optional<Bytes> Sequence(const netcfg::Header& h, netcfg::ByteView packet,
-                                  NetOutcome& out, std::uint16_t& result);
+    std::optional<Bytes> Sequence(const netcfg::Header& h, netcfg::ByteView packet, NetOutcome& out,
+                                  std::uint16_t& result);
     std::optional<Bytes> SetObject(const netcfg::Header& h, netcfg::ByteView packet,
                                    std::uint16_t& result);
     bool PasswordMatches(const Bytes& field) const;

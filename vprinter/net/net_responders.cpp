@@ -85,7 +85,8 @@ std::string ReadFileText(const std::wstring& path) {
     if (!f) return text;
     char buf[4096];
     DWORD got = 0;
-    while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+    while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got > 0)
+        text.append(buf, got);
     return text;
 }
 
@@ -162,11 +163,15 @@ void NetResponders::Impl::Dispatch(NetSlot& slot, const Bytes& request, const so
     NetOutcome out = slot.printer->Handle(request);
     unsigned delay = slot.printer->faults.delayMs;
     for (auto& reply : out.replies) {
-        if (delay) pending.emplace(now + delay, Pending{&slot, std::move(reply), from});
-        else Send(slot, reply, from);
+        if (delay)
+            pending.emplace(now + delay, Pending{&slot, std::move(reply), from});
+        else
+            Send(slot, reply, from);
     }
-    if (out.factoryReset) DeleteFileW(slot.statePath.c_str());
-    else if (out.store) Persist(slot);
+    if (out.factoryReset)
+        DeleteFileW(slot.statePath.c_str());
+    else if (out.store)
+        Persist(slot);
     if (out.restart) slot.restartDue = now + std::max(1u, slot.printer->Identity().restartMs);
 }
 
@@ -297,7 +302,9 @@ void NetResponders::Impl::Run() {
     }
 }
 
-NetSlot::~NetSlot() { CloseSockets(); }
+NetSlot::~NetSlot() {
+    CloseSockets();
+}
 
 void NetSlot::CloseSockets() {
     if (sock != INVALID_SOCKET) ::closesocket(sock);
@@ -308,7 +315,9 @@ void NetSlot::CloseSockets() {
 
 NetResponders::NetResponders() : impl_(std::make_unique<Impl>()) {}
 
-NetResponders::~NetResponders() { StopAll(); }
+NetResponders::~NetResponders() {
+    StopAll();
+}
 
 bool NetResponders::Start(const picojson::value& printer, const std::wstring& stateDir,
                           std::string* error) {
@@ -326,9 +335,9 @@ bool NetResponders::Start(const picojson::value& printer, const std::wstring& st
         kq::Socket probe(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
         GUID id = WSAID_WSARECVMSG;
         DWORD size = 0;
-        if (!probe || WSAIoctl(probe.get(), SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id,
-                               &impl_->recvMsg, sizeof impl_->recvMsg, &size, nullptr,
-                               nullptr) != 0)
+        if (!probe ||
+            WSAIoctl(probe.get(), SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id,
+                     &impl_->recvMsg, sizeof impl_->recvMsg, &size, nullptr, nullptr) != 0)
             impl_->recvMsg = nullptr;
     }
     auto slot = std::make_unique<NetSlot>();

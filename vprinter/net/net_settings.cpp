@@ -218,11 +218,16 @@ std::optional<Bytes> ParseHex(const std::string& text) {
     int high = -1;
     for (char c : text) {
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else if (c == ' ' && high < 0) continue;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c == ' ' && high < 0)
+            continue;
+        else
+            return std::nullopt;
         if (high < 0) {
             high = v;
         } else {
@@ -310,7 +315,8 @@ std::optional<NetConfig> ReadNetConfig(const picojson::value& printer, std::stri
     }
     if (const auto* e = Member(net, "extended"); e && e->is<bool>()) id.extended = e->get<bool>();
     if (auto ext = GetNumbers(net, "ext_bytes"); ext.size() == 4)
-        for (int i = 0; i < 4; ++i) id.nic.ext[i] = static_cast<std::uint8_t>(ext[i]);
+        for (int i = 0; i < 4; ++i)
+            id.nic.ext[i] = static_cast<std::uint8_t>(ext[i]);
     id.nic.caps = 4;
     GetInt(net, "capabilities", id.nic.caps);
     GetInt(net, "scheme", id.scheme);

@@ -29,8 +29,8 @@ std::string Ip(std::uint32_t a) {
 
 std::string Mac(const std::uint8_t* m) {
     char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3],
-                  m[4], m[5]);
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3], m[4],
+                  m[5]);
     return text;
 }
 
@@ -38,13 +38,16 @@ bool ParseMac(const char* text, std::uint8_t* mac) {
     unsigned m[6];
     if (std::sscanf(text, "%2x:%2x:%2x:%2x:%2x:%2x", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) != 6)
         return false;
-    for (int i = 0; i < 6; ++i) mac[i] = static_cast<std::uint8_t>(m[i]);
+    for (int i = 0; i < 6; ++i)
+        mac[i] = static_cast<std::uint8_t>(m[i]);
     return true;
 }
 
 int Result(int code) {
-    if (code == 0) std::printf("ok\n");
-    else std::printf("error %d\n", code);
+    if (code == 0)
+        std::printf("ok\n");
+    else
+        std::printf("error %d\n", code);
     return code == 0 ? 0 : 1;
 }
 
@@ -96,11 +99,14 @@ int Run(const std::vector<std::string>& a) {
 
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(kq::WideToUtf8(argv[i]));
+    for (int i = 1; i < argc; ++i)
+        args.push_back(kq::WideToUtf8(argv[i]));
     ops::ZTSStartup();
     while (args.size() >= 2 && (args[0] == "-t" || args[0] == "-r")) {
-        if (args[0] == "-t") ops::ZTSSetMaxTimeout(std::atoi(args[1].c_str()));
-        else ops::ZTSSetMaxRetry(std::atoi(args[1].c_str()));
+        if (args[0] == "-t")
+            ops::ZTSSetMaxTimeout(std::atoi(args[1].c_str()));
+        else
+            ops::ZTSSetMaxRetry(std::atoi(args[1].c_str()));
         args.erase(args.begin(), args.begin() + 2);
     }
     int rc = Run(args);

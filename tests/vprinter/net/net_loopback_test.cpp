@@ -22,12 +22,14 @@ namespace ops = kq::netcfg::ops;
 const std::uint8_t kMac1[6] = {0x00, 0x26, 0xAB, 0x71, 0x00, 0x01};
 const std::uint8_t kMac2[6] = {0x00, 0x26, 0xAB, 0x71, 0x00, 0x02};
 
-std::uint32_t Ip(const char* text) { return inet_addr(text); }
+std::uint32_t Ip(const char* text) {
+    return inet_addr(text);
+}
 
 std::string Config(const char* ip, const char* mac, const char* name) {
     return std::string(R"({"name":")") + name + R"(","network":{"ip":")" + ip +
-           R"(","mask":"255.0.0.0","mac":")" + mac + R"(","password":"pw","serial":"SN-)" +
-           name + R"(","restart_ms":100,"status":[1,2,3],"buffers":[8192,1024],
+           R"(","mask":"255.0.0.0","mac":")" + mac + R"(","password":"pw","serial":"SN-)" + name +
+           R"(","restart_ms":100,"status":[1,2,3],"buffers":[8192,1024],
            "connection":"127.0.0.9","ext_bytes":[0,2,0,0],
            "wireless":{"channel":3,"ssid":"kq-lab","mode":0,"encryption":0}}})";
 }
@@ -117,7 +119,7 @@ TEST_F(Loopback, ControlActionsAndSelfTestAreReceived) {
     EXPECT_EQ(ops::ZTSSelfTest(Ip("127.0.71.2"), 5), 0);
     std::string snmp = Control("net two snmp");
     EXPECT_NE(snmp.find("0405766f72706ca322"), std::string::npos) << snmp; // "vorpl", SetRequest
-    EXPECT_EQ(snmp.substr(snmp.size() - 6), "020105");                      // the value
+    EXPECT_EQ(snmp.substr(snmp.size() - 6), "020105");                     // the value
 }
 
 TEST_F(Loopback, NewAddressAnswersAfterTheRestartAndPersists) {
@@ -143,8 +145,7 @@ TEST_F(Loopback, WrongPasswordChangesNothing) {
     s.address = Ip("127.0.71.8");
     Control("net one received clear");
     EXPECT_EQ(ops::ZTSSetSettingsByIP(Ip("127.0.71.1"), &s, nullptr, "nope"), -12);
-    EXPECT_EQ(Control("net one received"),
-              "ok Q00000100,S00000100:500000,S00000100:f0000a");
+    EXPECT_EQ(Control("net one received"), "ok Q00000100,S00000100:500000,S00000100:f0000a");
     EXPECT_EQ(Nic("127.0.71.1"), 0);
 }
 

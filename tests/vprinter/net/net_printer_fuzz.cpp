@@ -12,7 +12,8 @@ namespace {
 // A stand-in digest: the fuzzer needs determinism, not MD5.
 bool FakeMd5(const std::uint8_t* data, std::size_t size, std::uint8_t* digest) {
     std::memset(digest, 0, 16);
-    for (std::size_t i = 0; i < size; ++i) digest[i % 16] ^= data[i];
+    for (std::size_t i = 0; i < size; ++i)
+        digest[i % 16] ^= data[i];
     return true;
 }
 

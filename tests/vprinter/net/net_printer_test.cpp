@@ -329,13 +329,13 @@ TEST(NetConfigRead, RejectsWhatCannotBeSimulated) {
 
 TEST(NetConfigRead, RepliesStayOnLoopbackForALoopbackPrinter) {
     std::string error;
-    auto lo = ReadNetConfig(Json(R"({"network":{"ip":"127.0.0.5","mac":"00:26:AB:00:00:01"}})"),
-                            error);
+    auto lo =
+        ReadNetConfig(Json(R"({"network":{"ip":"127.0.0.5","mac":"00:26:AB:00:00:01"}})"), error);
     ASSERT_TRUE(lo);
     EXPECT_TRUE(ReplyAllowed(lo->identity, lo->defaults, 0x7F000001));
     EXPECT_FALSE(ReplyAllowed(lo->identity, lo->defaults, 0x0A4D0002)); // 10.77.0.2
-    auto ns = ReadNetConfig(Json(R"({"network":{"ip":"10.77.1.5","mac":"00:26:AB:00:00:01"}})"),
-                            error);
+    auto ns =
+        ReadNetConfig(Json(R"({"network":{"ip":"10.77.1.5","mac":"00:26:AB:00:00:01"}})"), error);
     ASSERT_TRUE(ns);
     EXPECT_TRUE(ReplyAllowed(ns->identity, ns->defaults, 0x0A4D0002));
     EXPECT_FALSE(ReplyAllowed(ns->identity, ns->defaults, 0xC0A80001)); // 192.168.0.1
