@@ -4,6 +4,7 @@
 // ScaledClock so that a 120-second wait runs in a fraction of the time with
 // the same logic.
 
+#include <atomic>
 #include <cstdint>
 
 namespace kq {
@@ -36,7 +37,20 @@ public:
 private:
     uint32_t scale_;
     uint64_t start_;
-    uint64_t slept_ = 0;
+    std::atomic<uint64_t> slept_{0}; // read by other threads than the one that sleeps
+};
+
+// Time that passes only by sleeping: SleepMs(1000) returns at once and NowMs
+// advances by exactly 1000 ms. For logic whose waits are all sleeps, it makes
+// every count of tries exact, however busy the machine is.
+class VirtualClock : public Clock {
+public:
+    uint64_t NowMs() override { return now_.load(); }
+    void SleepMs(uint32_t ms) override;
+    uint32_t RealMs(uint64_t) override { return 0; }
+
+private:
+    std::atomic<uint64_t> now_{0};
 };
 
 } // namespace kq

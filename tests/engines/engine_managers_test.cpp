@@ -265,7 +265,7 @@ TEST(DeviceInfoWait, RetriesEverySecondUpToTwoMinutes) {
         BusyDeviceInfo engine;
         engine.busyLoads = c.busyLoads;
         engine.failWith = c.failWith;
-        ScaledClock clock(2000);
+        VirtualClock clock;
         EXPECT_EQ(WaitForDeviceInfo(engine, true, clock), c.result);
         EXPECT_EQ(engine.loads, c.loads);
     }

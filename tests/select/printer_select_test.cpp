@@ -123,7 +123,7 @@ protected:
     kq::CConnectionManager manager_;
     kq::test::ScriptedDeviceInfo engine_;
     CLocalizeManager localize_;
-    kq::ScaledClock clock_{1000};
+    kq::VirtualClock clock_;
     std::unique_ptr<kq::AppData> data_ = std::make_unique<kq::AppData>();
     kq::PrinterSelectContext ctx_;
     std::unique_ptr<CPrinterSelectDlg> dlg_;
@@ -184,7 +184,7 @@ TEST_F(PrinterSelectTest, LoadingFailureShowsTheModelNameAndLetsTheOperatorChoos
     EXPECT_EQ(dlg.EndResult(), 0);
     EXPECT_TRUE(::IsWindowEnabled(dlg.hwnd()));
     EXPECT_GE(clock_.NowMs(), 120000u);
-    EXPECT_GT(engine_.loads, 200); // one every 500 ms
+    EXPECT_EQ(engine_.loads, 2 + 241); // two at once, then one every 500 ms for 120 s
     ASSERT_EQ(sink_.texts.size(), 1u);
     EXPECT_NE(sink_.texts[0].find(L"is a KQ-R80 and"), std::wstring::npos)
         << kq::WideToUtf8(sink_.texts[0]);
