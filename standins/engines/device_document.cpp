@@ -32,8 +32,8 @@ picojson::value BuildDeviceDocument(const IdentityAnswers& a) {
     product["NormalID"] = Text(value >= 36 ? std::string("1") : id);
     product["NormalID36"] = Text(id);
 
-    picojson::object spec;
-    spec["Language"] = Text(Answer(a, 'E'));
+    picojson::object specs;
+    specs["Language"] = Text(Answer(a, 'E'));
 
     picojson::object itf;
     itf["UIB"] = Text(Answer(a, 'H'));
@@ -42,7 +42,7 @@ picojson::value BuildDeviceDocument(const IdentityAnswers& a) {
 
     picojson::object printerSpec;
     printerSpec["Product"] = picojson::value(product);
-    printerSpec["Spec"] = picojson::value(spec);
+    printerSpec["Spec"] = picojson::value(specs);
     printerSpec["Interface"] = picojson::value(itf);
 
     picojson::object root;

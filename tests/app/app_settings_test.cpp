@@ -203,7 +203,7 @@ TEST(Settings, PrinterSettingsFileFillsTheRecord) {
 
 TEST(Settings, PrinterSettingsDefaultsAndClamps) {
     const struct {
-        const wchar_t* spec;
+        const wchar_t* deviceSpec;
         int32_t resolution, width, size, nv;
     } cases[] = {
         {L"", 180, 512, 6, 1},
@@ -216,12 +216,12 @@ TEST(Settings, PrinterSettingsDefaultsAndClamps) {
         WriteUtf16File(dir.File(L"p.ini"), std::wstring(L"[PrinterInfo]\r\nPrinterName=P\r\n"
                                                         L"DeviceID=1.2.3.4.5.6.7.8.9.10.11.12\r\n"
                                                         L"[DeviceSpec]\r\n") +
-                                               c.spec);
+                                               c.deviceSpec);
         auto data = NewRecord();
         ASSERT_TRUE(kq::ReadPrinterSettingsFile(dir.File(L"p.ini"), false, *data));
         EXPECT_EQ(data->resolution, c.resolution);
-        EXPECT_EQ(data->paperWidth, c.width) << U8(c.spec);
-        EXPECT_EQ(data->paperSize, c.size) << U8(c.spec);
+        EXPECT_EQ(data->paperWidth, c.width) << U8(c.deviceSpec);
+        EXPECT_EQ(data->paperSize, c.size) << U8(c.deviceSpec);
         EXPECT_EQ(data->nvBitImage, c.nv);
         EXPECT_EQ(data->deviceId[9], 10);
         EXPECT_EQ(data->reservedDev, 0); // the eleventh number goes nowhere
