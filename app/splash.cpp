@@ -1,5 +1,7 @@
 #include "app/splash.h"
 
+#include "base/win_handles.h"
+
 namespace kq {
 
 namespace {
@@ -95,18 +97,16 @@ void CSplash::Close(CSplash** slot) {
 
 bool CSplash::CloseAndWait(CSplash** slot, DWORD timeoutMs) {
     if (!slot) return true;
-    HANDLE thread = nullptr;
+    Handle thread;
     ::AcquireSRWLockShared(&gSlotLock);
     if (*slot) {
         ::DuplicateHandle(::GetCurrentProcess(), (*slot)->ThreadHandle(), ::GetCurrentProcess(),
-                          &thread, SYNCHRONIZE, FALSE, 0);
+                          thread.put(), SYNCHRONIZE, FALSE, 0);
     }
     ::ReleaseSRWLockShared(&gSlotLock);
     if (!thread) return true;
     Close(slot);
-    bool ended = ::WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0;
-    ::CloseHandle(thread);
-    return ended;
+    return ::WaitForSingleObject(thread.get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 bool CSplash::InitInstance() {

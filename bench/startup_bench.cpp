@@ -76,8 +76,9 @@ std::optional<Child> Start(const Program& p) {
         std::fprintf(stderr, "cannot start %ls (%lu)\n", p.exe.c_str(), ::GetLastError());
         return std::nullopt;
     }
-    ::CloseHandle(pi.hThread);
-    return Child{kq::Handle(pi.hProcess), pi.dwProcessId};
+    kq::Handle process(pi.hProcess), thread(pi.hThread);
+    thread.reset(); // only the process is waited on
+    return Child{std::move(process), pi.dwProcessId};
 }
 
 bool Ended(const Child& c, DWORD waitMs) {

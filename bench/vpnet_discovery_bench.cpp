@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "base/win_handles.h"
 #include "netcfg/operations.h"
 #include "netcfg/packet.h"
 
@@ -35,11 +36,12 @@ struct Floor {
 // One discovery broadcast; every reply read until `quietSeconds` pass without one.
 Floor RunFloor(double quietSeconds) {
     Floor f;
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    kq::Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     BOOL on = TRUE;
-    setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
+    setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
     int buffer = 8 << 20;
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
+    setsockopt(s.get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer),
+               sizeof buffer);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(nc::kPort);
@@ -47,17 +49,17 @@ Floor RunFloor(double quietSeconds) {
     nc::Bytes packet = nc::BuildPacket(nc::kQueryByMac, nc::kObjNic);
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    sendto(s, reinterpret_cast<const char*>(packet.data()), static_cast<int>(packet.size()), 0,
-           reinterpret_cast<sockaddr*>(&to), sizeof to);
+    sendto(s.get(), reinterpret_cast<const char*>(packet.data()), static_cast<int>(packet.size()),
+           0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     std::set<std::string> macs;
     for (;;) {
         fd_set r;
         FD_ZERO(&r);
-        FD_SET(s, &r);
+        FD_SET(s.get(), &r);
         timeval tv{0, static_cast<long>(quietSeconds * 1e6)};
         if (select(0, &r, nullptr, nullptr, &tv) <= 0) break;
         char buf[nc::kBufferSize];
-        int n = recv(s, buf, sizeof buf, 0);
+        int n = recv(s.get(), buf, sizeof buf, 0);
         if (n < 0) break;
         ++f.datagrams;
         f.lastReply = Seconds(start);
@@ -66,7 +68,6 @@ Floor RunFloor(double quietSeconds) {
     }
     f.total = Seconds(start);
     f.distinct = macs.size();
-    closesocket(s);
     return f;
 }
 

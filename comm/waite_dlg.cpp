@@ -29,9 +29,9 @@ DWORD WINAPI WaitForTool(void* param) {
     if (::CreateProcessW(s.tool.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                          CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi)) {
         s.started = true;
-        ::CloseHandle(pi.hThread);
-        ::WaitForSingleObject(pi.hProcess, INFINITE);
-        ::CloseHandle(pi.hProcess);
+        Handle process(pi.hProcess), thread(pi.hThread);
+        thread.reset(); // only the process is waited on
+        ::WaitForSingleObject(process.get(), INFINITE);
     } else {
         // The dialog still ends; the caller can read why the tool did not run.
         s.error = ::GetLastError();

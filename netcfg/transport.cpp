@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/win_handles.h"
 #include "netcfg/md5.h"
 
 namespace kq::netcfg {
@@ -18,15 +19,15 @@ Clock* g_clock = nullptr;
 std::vector<std::uint32_t> LocalAddresses() {
     if (g_route) return g_route->interfaces;
     std::vector<std::uint32_t> out;
-    SOCKET q = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (q == INVALID_SOCKET) {
+    kq::Socket q(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!q) {
         State().lastError = ::WSAGetLastError();
         return out;
     }
     alignas(SOCKET_ADDRESS_LIST) char buffer[1024];
     DWORD bytes = 0;
-    if (::WSAIoctl(q, SIO_ADDRESS_LIST_QUERY, nullptr, 0, buffer, sizeof buffer, &bytes, nullptr,
-                   nullptr) == 0) {
+    if (::WSAIoctl(q.get(), SIO_ADDRESS_LIST_QUERY, nullptr, 0, buffer, sizeof buffer, &bytes,
+                   nullptr, nullptr) == 0) {
         auto* list = reinterpret_cast<SOCKET_ADDRESS_LIST*>(buffer);
         int n = std::min(list->iAddressCount, 16);
         for (int i = 0; i < n; ++i) {
@@ -37,8 +38,7 @@ std::vector<std::uint32_t> LocalAddresses() {
     } else {
         State().lastError = ::WSAGetLastError();
     }
-    ::shutdown(q, SD_BOTH);
-    ::closesocket(q);
+    ::shutdown(q.get(), SD_BOTH);
     return out;
 }
 
@@ -59,20 +59,17 @@ class InterfaceSockets {
 public:
     InterfaceSockets() {
         for (std::uint32_t a : LocalAddresses()) {
-            SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-            if (s == INVALID_SOCKET) continue;
+            kq::Socket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+            if (!s) continue;
             sockaddr_in local = Endpoint(a, 0);
-            if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-                ::closesocket(s);
-                continue;
-            }
-            sockets_.push_back(s);
+            if (::bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) continue;
+            sockets_.push_back(std::move(s));
         }
     }
     ~InterfaceSockets() {
-        for (SOCKET s : sockets_) {
-            ::shutdown(s, SD_BOTH);
-            ::closesocket(s);
+        for (kq::Socket& s : sockets_) {
+            ::shutdown(s.get(), SD_BOTH);
+            s.reset();
         }
     }
     InterfaceSockets(const InterfaceSockets&) = delete;
@@ -80,19 +77,26 @@ public:
 
     void Broadcast(ByteView packet, std::uint16_t port) const {
         sockaddr_in to = Endpoint(BroadcastDestination(), port);
-        for (SOCKET s : sockets_) {
+        for (const kq::Socket& s : sockets_) {
             BOOL on = TRUE, off = FALSE;
-            ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&on), sizeof on);
-            ::sendto(s, reinterpret_cast<const char*>(packet.data()),
+            ::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&on),
+                         sizeof on);
+            ::sendto(s.get(), reinterpret_cast<const char*>(packet.data()),
                      static_cast<int>(packet.size()), 0, reinterpret_cast<sockaddr*>(&to),
                      sizeof to);
-            ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&off), sizeof off);
+            ::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&off),
+                         sizeof off);
         }
     }
-    const std::vector<SOCKET>& Sockets() const { return sockets_; }
+    std::vector<SOCKET> Sockets() const {
+        std::vector<SOCKET> out;
+        for (const kq::Socket& s : sockets_)
+            out.push_back(s.get());
+        return out;
+    }
 
 private:
-    std::vector<SOCKET> sockets_;
+    std::vector<kq::Socket> sockets_;
 };
 
 enum class WaitResult { Ready, TimedOut, Failed };
@@ -179,21 +183,20 @@ void SetClock(Clock* clock) {
 }
 
 SOCKET OpenSocket(bool broadcast) {
-    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (s == INVALID_SOCKET) {
+    kq::Socket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!s) {
         State().lastError = ::WSAGetLastError();
-        return s;
+        return INVALID_SOCKET;
     }
     if (broadcast) {
         BOOL on = TRUE;
-        if (::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&on), sizeof on) !=
-            0) {
+        if (::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char*>(&on),
+                         sizeof on) != 0) {
             State().lastError = ::WSAGetLastError();
-            ::closesocket(s);
             return INVALID_SOCKET;
         }
     }
-    return s;
+    return s.release(); // the caller closes it with CloseSocket
 }
 
 void CloseSocket(SOCKET s) {
@@ -210,8 +213,7 @@ int Exchange(SOCKET main, std::uint32_t address, const Mac* mac, std::size_t mac
             static_cast<std::uint8_t>(ByMacLetter(static_cast<char>(st.request[kOffType])));
         ifs.emplace();
     }
-    const std::vector<SOCKET> mainOnly{main};
-    const std::vector<SOCKET>& sockets = ifs ? ifs->Sockets() : mainOnly;
+    const std::vector<SOCKET> sockets = ifs ? ifs->Sockets() : std::vector<SOCKET>{main};
     const std::uint64_t wait = Seconds(st.maxTimeout);
     // Datagrams that are not the reply (foreign ones, 0x2000) restart a wait, but never carry
     // the exchange past one wait more than its sends allow.

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/win_handles.h"
 #include "fw/dialog.h"
 #include "kq/app_data.h"
 #include "kq/kqcomm.h"
@@ -110,7 +111,7 @@ public:
     CSelectLangDlg& LanguageDialog() noexcept { return *langDlg_; }
     const CLangResMgr& ScreenTexts() const noexcept { return screenLang_; }
     int MatchedQueueIndex() const noexcept { return matchedQueue_; }
-    bool Loading() const noexcept { return worker_ != nullptr; }
+    bool Loading() const noexcept { return worker_.valid(); }
     HWND ProgressWindow() const noexcept;
     // The result the dialog ended with; 0 while it has not ended.
     INT_PTR EndResult() const noexcept { return endResult_; }
@@ -170,8 +171,8 @@ private:
     INT_PTR endResult_ = 0;
 
     std::unique_ptr<CProgressDlg> progress_;
-    HANDLE worker_ = nullptr;
-    HANDLE loadedEvent_ = nullptr;
+    Handle worker_;
+    Handle loadedEvent_;
     HWND notifyWindow_ = nullptr;
     int progressPos_ = 0;
 };

@@ -23,13 +23,13 @@ void CPrinterSelectDlg::StartLoading() {
         progress_->SetText(Title(screenLang_, 98).c_str());
         ::ShowWindow(progress_->hwnd(), SW_SHOW);
     }
-    loadedEvent_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    loadedEvent_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     notifyWindow_ = hwnd();
     progressPos_ = 3;
     ::SetTimer(hwnd(), kProgressTimer, 100, nullptr);
     // No second OK or Cancel while the engine works.
     ::EnableWindow(hwnd(), FALSE);
-    worker_ = ::CreateThread(nullptr, 0, &CPrinterSelectDlg::LoaderThread, this, 0, nullptr);
+    worker_.reset(::CreateThread(nullptr, 0, &CPrinterSelectDlg::LoaderThread, this, 0, nullptr));
     if (!worker_) {
         ::PostMessageW(hwnd(), kMsgLoaded, static_cast<WPARAM>(kEngineNotLoaded), 0);
     }
@@ -38,7 +38,7 @@ void CPrinterSelectDlg::StartLoading() {
 DWORD WINAPI CPrinterSelectDlg::LoaderThread(void* self) {
     auto* dlg = static_cast<CPrinterSelectDlg*>(self);
     int32_t result = dlg->RunLoader();
-    ::SetEvent(dlg->loadedEvent_);
+    ::SetEvent(dlg->loadedEvent_.get());
     ::PostMessageW(dlg->notifyWindow_, kMsgLoaded,
                    static_cast<WPARAM>(static_cast<uint32_t>(result)), 0);
     return 0;
@@ -83,14 +83,10 @@ void CPrinterSelectDlg::StopWorker() {
     if (hwnd()) ::KillTimer(hwnd(), kProgressTimer);
     if (worker_) {
         // The worker only posts, so waiting here cannot block it.
-        ::WaitForSingleObject(worker_, INFINITE);
-        ::CloseHandle(worker_);
-        worker_ = nullptr;
+        ::WaitForSingleObject(worker_.get(), INFINITE);
+        worker_.reset();
     }
-    if (loadedEvent_) {
-        ::CloseHandle(loadedEvent_);
-        loadedEvent_ = nullptr;
-    }
+    loadedEvent_.reset();
 }
 
 void CPrinterSelectDlg::OnLoaded(int32_t result) {

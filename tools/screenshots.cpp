@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/res/resource.h"
+#include "base/win_handles.h"
 #include "comm/comm_state_dlg.h"
 #include "fw/dialog.h"
 #include "fw/frame.h"
@@ -54,13 +55,13 @@ bool SaveWindow(HWND w, const std::wstring& path) {
     fh.bfType = 0x4D42;
     fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
     fh.bfSize = fh.bfOffBits + size;
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
+    kq::FileHandle f(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!f) return false;
     DWORD n = 0;
-    ::WriteFile(f, &fh, sizeof fh, &n, nullptr);
-    ::WriteFile(f, &bi.bmiHeader, sizeof bi.bmiHeader, &n, nullptr);
-    ::WriteFile(f, bits, size, &n, nullptr);
-    ::CloseHandle(f);
+    ::WriteFile(f.get(), &fh, sizeof fh, &n, nullptr);
+    ::WriteFile(f.get(), &bi.bmiHeader, sizeof bi.bmiHeader, &n, nullptr);
+    ::WriteFile(f.get(), bits, size, &n, nullptr);
     return true;
 }
 
@@ -159,17 +160,18 @@ int wmain(int argc, wchar_t** argv) {
     }
     {
         // The communication dialog with its animation and some progress.
-        HANDLE never = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        kq::Handle never(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        const HANDLE thread = never.get(); // the dialog reads the handle through a pointer
         kq::CCommStateDlg dlg;
-        dlg.SetThreadHandle(&never);
+        dlg.SetThreadHandle(&thread);
         dlg.Create(nullptr);
         ::SendMessageW(dlg.hwnd(), kq::CCommStateDlg::kMsgStart, 0, 0);
         ::SendMessageW(dlg.Item(IDC_COMM_PROGRESS), PBM_SETPOS, 40, 0);
         Pump(400);
         if (!SaveWindow(dlg.hwnd(), out + L"dlg146_comm_state.bmp")) ++failures;
-        ::SetEvent(never);
+        ::SetEvent(never.get());
         dlg.DestroyWindow();
-        ::CloseHandle(never);
+        never.reset();
     }
     {
         // The framework's layout: a frame split into a strip, two panes and a strip.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/win_handles.h"
 #include "standins/engines/device_document.h"
 #include "standins/engines/engine_common.h"
 
@@ -161,25 +162,21 @@ private:
     // triggered it. A zero-byte write puts nothing on the wire, so it does
     // not disturb the requests of other engines on the same port.
     void StartWatch() {
-        stop_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        watch_ = ::CreateThread(nullptr, 0, &DeviceInfo::Watch, this, 0, nullptr);
+        stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        watch_.reset(::CreateThread(nullptr, 0, &DeviceInfo::Watch, this, 0, nullptr));
     }
     void StopWatch() {
         if (watch_) {
-            ::SetEvent(stop_);
-            ::WaitForSingleObject(watch_, INFINITE);
-            ::CloseHandle(watch_);
-            watch_ = nullptr;
+            ::SetEvent(stop_.get());
+            ::WaitForSingleObject(watch_.get(), INFINITE);
+            watch_.reset();
         }
-        if (stop_) {
-            ::CloseHandle(stop_);
-            stop_ = nullptr;
-        }
+        stop_.reset();
     }
     static DWORD WINAPI Watch(void* p) {
         auto* self = static_cast<DeviceInfo*>(p);
         const ULONGLONG start = ::GetTickCount64();
-        while (::WaitForSingleObject(self->stop_, kWatchStepMs) == WAIT_TIMEOUT) {
+        while (::WaitForSingleObject(self->stop_.get(), kWatchStepMs) == WAIT_TIMEOUT) {
             if (!self->link.Alive()) {
                 self->dropSeen_ = true;
                 break;
@@ -194,8 +191,8 @@ private:
     std::map<std::string, std::string> own_;
     bool restartPending_ = false;
     std::atomic<bool> dropSeen_{false};
-    HANDLE stop_ = nullptr;
-    HANDLE watch_ = nullptr;
+    kq::Handle stop_;
+    kq::Handle watch_;
 };
 
 std::pair<InstanceBase*, EngineHandle> Make(IKQCommEx* comm) {

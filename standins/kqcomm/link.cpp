@@ -15,16 +15,15 @@ Link::Link(std::unique_ptr<Transport> transport, LinkEvents events)
 
 Link::~Link() {
     Stop();
-    ::CloseHandle(stop_);
+    stop_.reset();
 }
 
 void Link::Stop() {
     std::unique_lock lock(stopMutex_);
     if (thread_) {
-        ::SetEvent(stop_);
-        if (!OnReaderThread()) ::WaitForSingleObject(thread_, INFINITE);
-        ::CloseHandle(thread_);
-        thread_ = nullptr;
+        ::SetEvent(stop_.get());
+        if (!OnReaderThread()) ::WaitForSingleObject(thread_.get(), INFINITE);
+        thread_.reset();
     }
     {
         std::lock_guard dataLock(mutex_);
@@ -39,9 +38,9 @@ bool Link::Start() {
     HMODULE self = nullptr;
     ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                          reinterpret_cast<LPCWSTR>(&Link::ThreadMain), &self);
-    thread_ = ::CreateThread(nullptr, 0, &Link::ThreadMain, this, 0, &threadId_);
+    thread_.reset(::CreateThread(nullptr, 0, &Link::ThreadMain, this, 0, &threadId_));
     if (!thread_ && self) ::FreeLibrary(self);
-    return thread_ != nullptr;
+    return thread_.valid();
 }
 
 DWORD WINAPI Link::ThreadMain(void* self) {
@@ -58,7 +57,7 @@ void Link::Run() {
     vp::Bytes pending;
     uint8_t buf[4096];
     for (;;) {
-        int n = transport_->ReadSome(buf, sizeof buf, stop_);
+        int n = transport_->ReadSome(buf, sizeof buf, stop_.get());
         if (n == 0) return; // closed by us
         if (n < 0) {
             {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/win_handles.h"
 #include "standins/kqcomm/transport.h"
 
 namespace kq::kqcomm {
@@ -50,8 +51,8 @@ private:
 
     std::unique_ptr<Transport> transport_;
     LinkEvents events_;
-    HANDLE stop_ = nullptr;
-    HANDLE thread_ = nullptr;
+    kq::Handle stop_;
+    kq::Handle thread_;
     DWORD threadId_ = 0;
     std::mutex stopMutex_;
     mutable std::mutex mutex_;

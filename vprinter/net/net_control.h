@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/win_handles.h"
 #include "vprinter/net/net_printer.h"
 
 namespace kq::vprinter::net {
@@ -16,8 +17,8 @@ namespace kq::vprinter::net {
 struct NetSlot {
     std::unique_ptr<NetPrinter> printer;
     std::wstring statePath;
-    SOCKET sock = INVALID_SOCKET;      // UDP 3289
-    SOCKET snmp = INVALID_SOCKET;      // UDP 161
+    kq::Socket sock;                   // UDP 3289
+    kq::Socket snmp;                   // UDP 161
     std::uint32_t bound = 0;           // address the sockets are bound to; 0 while restarting
     unsigned long long restartDue = 0; // while set, requests are dropped (the printer restarts)
     std::deque<std::string> snmpLog;   // hex of each SNMP datagram received

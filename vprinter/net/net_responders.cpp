@@ -120,12 +120,12 @@ bool NetResponders::Impl::Bind(NetSlot& slot) {
     std::uint32_t ip = slot.printer->Address();
     kq::Socket sock = BindUdp(ip, netcfg::kPort, slot.lastError);
     if (!sock) return false;
-    slot.sock = sock.release();
+    slot.sock = std::move(sock);
     slot.bound = ip;
     slot.lastError.clear();
     if (slot.printer->Identity().snmp) {
         std::string ignored; // the sink is optional: port 161 may be refused to a user
-        slot.snmp = BindUdp(ip, netcfg::kSnmpPort, ignored).release();
+        slot.snmp = BindUdp(ip, netcfg::kSnmpPort, ignored);
     }
     return true;
 }
@@ -133,12 +133,11 @@ bool NetResponders::Impl::Bind(NetSlot& slot) {
 void NetResponders::Impl::Send(NetSlot& slot, const Bytes& data, const sockaddr_in& to) {
     // Never answer outside loopback and the networks the configuration allows.
     const NetPrinter& p = *slot.printer;
-    if (slot.sock == INVALID_SOCKET ||
-        !ReplyAllowed(p.Identity(), p.Settings(), ntohl(to.sin_addr.s_addr))) {
+    if (!slot.sock || !ReplyAllowed(p.Identity(), p.Settings(), ntohl(to.sin_addr.s_addr))) {
         ++slot.blocked;
         return;
     }
-    int n = ::sendto(slot.sock, reinterpret_cast<const char*>(data.data()),
+    int n = ::sendto(slot.sock.get(), reinterpret_cast<const char*>(data.data()),
                      static_cast<int>(data.size()), 0, reinterpret_cast<const sockaddr*>(&to),
                      sizeof to);
     if (n != static_cast<int>(data.size())) {
@@ -238,7 +237,7 @@ void NetResponders::Impl::Drain(SOCKET s, NetSlot* receiver, Kind kind) {
         if (slot->snmpLog.size() > kSnmpKept) slot->snmpLog.pop_front();
         // Answer as an agent would (a GetResponse) so that the sender stops waiting.
         const NetPrinter& p = *slot->printer;
-        if (p.faults.silent || slot->snmp == INVALID_SOCKET || slot->restartDue ||
+        if (p.faults.silent || !slot->snmp || slot->restartDue ||
             !ReplyAllowed(p.Identity(), p.Settings(), ntohl(from.sin_addr.s_addr)))
             continue;
         for (std::size_t pdu = 2; pdu < data.size(); ++pdu) {
@@ -247,7 +246,7 @@ void NetResponders::Impl::Drain(SOCKET s, NetSlot* receiver, Kind kind) {
                 break;
             }
         }
-        ::sendto(slot->snmp, reinterpret_cast<const char*>(data.data()),
+        ::sendto(slot->snmp.get(), reinterpret_cast<const char*>(data.data()),
                  static_cast<int>(data.size()), 0, reinterpret_cast<const sockaddr*>(&from),
                  sizeof from);
     }
@@ -282,8 +281,8 @@ void NetResponders::Impl::Run() {
                 watched.emplace_back(s, slot, kind);
             };
             for (auto& slot : slots) {
-                watch(slot->sock, slot.get(), Kind::Settings);
-                watch(slot->snmp, slot.get(), Kind::Snmp);
+                watch(slot->sock.get(), slot.get(), Kind::Settings);
+                watch(slot->snmp.get(), slot.get(), Kind::Snmp);
             }
             if (!pending.empty()) {
                 ULONGLONG due = pending.begin()->first;
@@ -307,9 +306,8 @@ NetSlot::~NetSlot() {
 }
 
 void NetSlot::CloseSockets() {
-    if (sock != INVALID_SOCKET) ::closesocket(sock);
-    if (snmp != INVALID_SOCKET) ::closesocket(snmp);
-    sock = snmp = INVALID_SOCKET;
+    sock.reset();
+    snmp.reset();
     bound = 0;
 }
 
