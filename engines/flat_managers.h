@@ -9,10 +9,7 @@ namespace kq {
 class CDeviceInfoManager : public IDeviceInfoManager, public CManagerBase {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    int32_t RegisterCallback(A cb, A ctx) override {
-        return CManagerBase::RegisterCallback(cb, ctx);
-    }
-    int32_t UnregisterCallback() override { return CManagerBase::UnregisterCallback(); }
+    KQ_MANAGER_CALLBACKS
 
     int32_t GetJOSNParser(A a, A b) override;
     int32_t Load() override;
@@ -57,10 +54,7 @@ private:
 class CDMManager : public IDMManager, public CManagerBase {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    int32_t RegisterCallback(A cb, A ctx) override {
-        return CManagerBase::RegisterCallback(cb, ctx);
-    }
-    int32_t UnregisterCallback() override { return CManagerBase::UnregisterCallback(); }
+    KQ_MANAGER_CALLBACKS
 
     int32_t InitializeDM() override;
     int32_t GetStatus(A a) override;
@@ -86,10 +80,7 @@ private:
 class CCustomizeValueManager : public ICustomizeValueManager, public CManagerBase {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    int32_t RegisterCallback(A cb, A ctx) override {
-        return CManagerBase::RegisterCallback(cb, ctx);
-    }
-    int32_t UnregisterCallback() override { return CManagerBase::UnregisterCallback(); }
+    KQ_MANAGER_CALLBACKS
 
     int32_t ModeIn() override;
     int32_t ModeOut() override;
@@ -119,10 +110,7 @@ private:
 class CMemorySwitchManager : public IMemorySwitchManager, public CManagerBase {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    int32_t RegisterCallback(A cb, A ctx) override {
-        return CManagerBase::RegisterCallback(cb, ctx);
-    }
-    int32_t UnregisterCallback() override { return CManagerBase::UnregisterCallback(); }
+    KQ_MANAGER_CALLBACKS
 
     int32_t ModeIn() override;
     int32_t ModeOut() override;

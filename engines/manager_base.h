@@ -9,6 +9,16 @@
 
 namespace kq {
 
+// A manager's own interface and CManagerBase both declare the callback
+// operations; one override serves both and forwards to the common exports.
+#define KQ_MANAGER_CALLBACKS                                                                       \
+    int32_t RegisterCallback(EngineArg cb, EngineArg ctx) override {                               \
+        return CManagerBase::RegisterCallback(cb, ctx);                                            \
+    }                                                                                              \
+    int32_t UnregisterCallback() override {                                                        \
+        return CManagerBase::UnregisterCallback();                                                 \
+    }
+
 class CManagerBase : public IManagerBase {
 public:
     CManagerBase() = default;

@@ -13,19 +13,11 @@ protected:
     Engine* Object() const { return reinterpret_cast<Engine*>(instance_); }
 };
 
-#define KQ_CALLBACK_SLOTS                                                                          \
-    int32_t RegisterCallback(A cb, A ctx) override {                                               \
-        return CManagerBase::RegisterCallback(cb, ctx);                                            \
-    }                                                                                              \
-    int32_t UnregisterCallback() override {                                                        \
-        return CManagerBase::UnregisterCallback();                                                 \
-    }
-
 class CCutPaperCtrlManager : public ICutPaperCtrlManager,
                              public CObjectManager<ICutPaperCtrlEngine> {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    KQ_CALLBACK_SLOTS
+    KQ_MANAGER_CALLBACKS
     int32_t Op3(A) override;
     int32_t Op4(A) override;
     int32_t Op5(A, A) override;
@@ -45,7 +37,7 @@ public:
 class CRealTimeCmdManager : public IRealTimeCmdManager, public CObjectManager<IRealTimeCmdEngine> {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    KQ_CALLBACK_SLOTS
+    KQ_MANAGER_CALLBACKS
     int32_t Op3(A) override;
     int32_t Op4(A) override;
     int32_t Op5(A, A, A) override;
@@ -57,7 +49,7 @@ class CPrinterStatusManager : public IPrinterStatusManager,
                               public CObjectManager<IPrinterStatusEngine> {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    KQ_CALLBACK_SLOTS
+    KQ_MANAGER_CALLBACKS
     int32_t Op3(A, A) override;
     int32_t Op4(A, A) override;
 };
@@ -66,7 +58,7 @@ class CReceiptEnhanceManager : public IReceiptEnhanceManager,
                                public CObjectManager<IReceiptEnhanceEngine> {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    KQ_CALLBACK_SLOTS
+    KQ_MANAGER_CALLBACKS
     int32_t Op3(A) override;
     int32_t Op4(A) override;
     int32_t Op5(A) override;
@@ -101,13 +93,11 @@ class CPeripheralEquipmentManager : public IPeripheralEquipmentManager,
                                     public CObjectManager<IPeripheralEquipmentEngine> {
 public:
     int32_t LoadEngine(IKQCommEx* comm, const std::wstring& folder) override;
-    KQ_CALLBACK_SLOTS
+    KQ_MANAGER_CALLBACKS
     int32_t Op3(A, A) override;
     int32_t Op4(A) override;
     int32_t Op5(A) override;
     int32_t Op6(A, A, A, A, A, A) override;
 };
-
-#undef KQ_CALLBACK_SLOTS
 
 } // namespace kq
