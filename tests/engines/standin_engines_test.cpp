@@ -201,7 +201,14 @@ TEST_F(EngineStandinTest, ObjectEnginesSendTheirCommands) {
     EXPECT_EQ(cut->Op7(), 1);
     EXPECT_EQ(cut->Op3(7), kEngineBadArgument);
     EXPECT_EQ(drawer->Op5(1), 1);
-    EXPECT_EQ(printer_.Control("received"), "ok 0A 0A 1D 56 01 1B 70 01 32 32");
+    // Written bytes reach the printer a moment after the engine returns.
+    const std::string expected = "ok 0A 0A 1D 56 01 1B 70 01 32 32";
+    std::string received;
+    for (int tries = 0; tries < 100 && received != expected; ++tries) {
+        if (tries) ::Sleep(20);
+        received = printer_.Control("received");
+    }
+    EXPECT_EQ(received, expected);
     printer_.Control("ext 01 00 00 00 00 00");
     uint8_t flags[6] = {};
     EXPECT_EQ(status->Op4(4, reinterpret_cast<EngineArg>(flags)), 1);
