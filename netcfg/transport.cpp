@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/win_handles.h"
-#include "netcfg/md5.h"
+#include "base/md5.h"
 
 namespace kq::netcfg {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "netcfg/md5.h"
+#include "base/md5.h"
 
 namespace kq::netcfg::test {
 

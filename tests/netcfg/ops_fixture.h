@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "netcfg/md5.h"
+#include "base/md5.h"
 #include "netcfg/operations.h"
 #include "netcfg/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "netcfg/md5.h"
+#include "base/md5.h"
 #include "netcfg/packet.h"
 
 namespace kq::netcfg {

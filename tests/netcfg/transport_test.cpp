@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "netcfg/md5.h"
+#include "base/md5.h"
 #include "netcfg/test_support.h"
 
 namespace kq::netcfg::test {

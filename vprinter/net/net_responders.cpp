@@ -19,7 +19,7 @@
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "vprinter/net/net_control.h"
-#include "vprinter/net/net_md5.h"
+#include "base/md5.h"
 
 namespace kq::vprinter::net {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vprinter/net/net_md5.h"
+#include "base/md5.h"
 #include "vprinter/net/net_printer.h"
 
 namespace kq::vprinter::net {

@@ -1,9 +1,9 @@
-#include "netcfg/md5.h"
+#include "base/md5.h"
 
 #include <windows.h>
 #include <wincrypt.h>
 
-namespace kq::netcfg {
+namespace kq {
 
 bool CryptoMd5(const std::uint8_t* data, std::size_t size, std::uint8_t* digest) {
     HCRYPTPROV prov = 0;
@@ -21,4 +21,4 @@ bool CryptoMd5(const std::uint8_t* data, std::size_t size, std::uint8_t* digest)
     return ok;
 }
 
-} // namespace kq::netcfg
+} // namespace kq
