@@ -11,6 +11,7 @@
 
 #include "app/kqutil_app.h"
 #include "base/bounded.h"
+#include "recording_sink.h"
 #include "temp_folder.h"
 #include "tests/vprinter/vprinter_fixture.h"
 
@@ -18,14 +19,6 @@ namespace fs = std::filesystem;
 using namespace kq;
 
 namespace {
-
-struct RecordingSink : IMessageBoxSink {
-    std::vector<std::wstring> texts;
-    int Show(HWND, const wchar_t* text, const wchar_t*, UINT) override {
-        texts.push_back(text ? text : L"");
-        return IDOK;
-    }
-};
 
 // A whole installation folder, copied from the build's.
 class InstalledStartup : public testing::Test {
@@ -57,7 +50,7 @@ protected:
     static std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
     kqtest::TempFolder root_;
-    RecordingSink sink_;
+    test::RecordingSink sink_;
 };
 
 struct MatchCase {

@@ -11,20 +11,13 @@
 
 #include "app/kqutil_app.h"
 #include "base/bounded.h"
+#include "recording_sink.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace kq;
 
 namespace {
-
-struct RecordingSink : IMessageBoxSink {
-    std::vector<std::wstring> texts;
-    int Show(HWND, const wchar_t* text, const wchar_t*, UINT) override {
-        texts.push_back(text ? text : L"");
-        return IDOK;
-    }
-};
 
 // What the printer selection dialog did during one start-up.
 struct DialogScript {
@@ -112,7 +105,7 @@ protected:
     }
 
     kqtest::TempFolder root_;
-    RecordingSink sink_;
+    test::RecordingSink sink_;
     DialogScript script_;
     bool admin_ = true;
 };

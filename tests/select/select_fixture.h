@@ -10,21 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/recording_sink.h"
 #include "app/message_box.h"
 #include "kq/engine_managers.h"
 
 namespace kq::test {
-
-// Answers every message box at once and keeps what it was asked.
-class RecordingSink : public IMessageBoxSink {
-public:
-    int answer = IDOK;
-    std::vector<std::wstring> texts;
-    int Show(HWND, const wchar_t* text, const wchar_t*, UINT) override {
-        texts.push_back(text ? text : L"");
-        return answer;
-    }
-};
 
 // Load answers from a script (the last one repeats); a hook may do real work.
 class ScriptedDeviceInfo : public IDeviceInfoManager {
