@@ -203,6 +203,24 @@ void CloseSocket(SOCKET s) {
     if (s != INVALID_SOCKET && ::closesocket(s) != 0) State().lastError = ::WSAGetLastError();
 }
 
+namespace {
+
+// Sends the module's request to one address in one datagram; a failure keeps
+// the socket error in the module state.
+bool SendRequest(SOCKET s, const sockaddr_in& to) {
+    ModuleState& st = State();
+    int sent = ::sendto(s, reinterpret_cast<const char*>(st.request.data()),
+                        static_cast<int>(st.request.size()), 0,
+                        reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent == SOCKET_ERROR) {
+        st.lastError = ::WSAGetLastError();
+        return false;
+    }
+    return static_cast<std::size_t>(sent) == st.request.size();
+}
+
+} // namespace
+
 int Exchange(SOCKET main, std::uint32_t address, const Mac* mac, std::size_t macPos,
              std::uint32_t* responder) {
     ModuleState& st = State();
@@ -224,14 +242,7 @@ int Exchange(SOCKET main, std::uint32_t address, const Mac* mac, std::size_t mac
         if (ifs) {
             ifs->Broadcast(st.request, kPort);
         } else {
-            int sent = ::sendto(main, reinterpret_cast<const char*>(st.request.data()),
-                                static_cast<int>(st.request.size()), 0,
-                                reinterpret_cast<sockaddr*>(&to), sizeof to);
-            if (sent == SOCKET_ERROR) {
-                st.lastError = ::WSAGetLastError();
-                return -4;
-            }
-            if (static_cast<std::size_t>(sent) < st.request.size()) return -4;
+            if (!SendRequest(main, to)) return -4;
         }
         std::uint64_t deadline = std::min(clock.NowMs() + wait, overall);
         for (;;) {
@@ -359,13 +370,7 @@ int SnmpSet(SOCKET main, std::uint32_t address, std::uint8_t value) {
     Clock& clock = CurrentClock();
     const std::uint64_t wait = Seconds(st.maxTimeout);
     for (int sends = 0; sends < st.maxRetry; ++sends) {
-        int sent = ::sendto(main, reinterpret_cast<const char*>(st.request.data()),
-                            static_cast<int>(st.request.size()), 0,
-                            reinterpret_cast<sockaddr*>(&to), sizeof to);
-        if (sent == SOCKET_ERROR) {
-            st.lastError = ::WSAGetLastError();
-            return -4;
-        }
+        if (!SendRequest(main, to)) return -4;
         WaitResult w = WaitAndRead({main}, clock.NowMs() + wait, nullptr);
         if (w == WaitResult::Failed) return -5;
         if (w == WaitResult::Ready) return 0;
