@@ -59,7 +59,8 @@ endfunction()
 
 # kq_test(name SOURCES ... [DEPS ...] [LOCKS ...] [TIMEOUT s] [GUI] [NO_GTEST_MAIN])
 # One ctest entry per test program; the program runs under Wine in the
-# shared test prefix (fixture kq_wine). GUI tests also hold the desktop fixture.
+# shared test prefix (fixture kq_wine). GUI tests create real windows (under the
+# prefix's null graphics driver) and carry the label "gui".
 function(kq_test name)
     cmake_parse_arguments(A "GUI;NO_GTEST_MAIN" "TIMEOUT" "SOURCES;DEPS;LOCKS;LABELS" ${ARGN})
     if(KQ_NATIVE)
@@ -75,14 +76,13 @@ function(kq_test name)
     endif()
     add_dependencies(${name} kq_dist)
     add_test(NAME ${name} COMMAND ${name})
-    set(fixtures kq_wine)
     if(A_GUI)
-        list(APPEND fixtures kq_desktop)
+        list(APPEND A_LABELS gui)
     endif()
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}" TIMEOUT ${A_TIMEOUT}
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED kq_wine TIMEOUT ${A_TIMEOUT}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                          ENVIRONMENT "KQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};KQ_BUILD_DIR=${CMAKE_BINARY_DIR}")
     if(A_LOCKS)
