@@ -2,7 +2,7 @@
 // The about box: the application icon, product, version and copyright lines
 // of its template, and an OK button.
 
-#include "app/res/resource.h"
+#include "res/resource.h"
 #include "fw/dialog.h"
 
 namespace kq {

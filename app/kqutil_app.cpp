@@ -4,7 +4,7 @@
 
 #include "app/app_settings.h"
 #include "app/splash.h"
-#include "app/trace.h"
+#include "base/trace.h"
 #include "base/bounded.h"
 #include "base/text.h"
 #include "kq/model_info.h"

@@ -4,6 +4,7 @@
 
 #include "fw/app.h"
 #include "fw/window.h"
+#include "res/resource.h"
 
 namespace kq {
 
@@ -54,7 +55,7 @@ private:
     ~CSplash() override = default;
 
     CSplash** slot_;
-    int resource_ = 144;
+    int resource_ = IDB_PRODUCT;
     int timeout_;
     unsigned flags_;
     HWND window_ = nullptr;

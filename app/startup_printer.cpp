@@ -4,7 +4,7 @@
 #include "app/kqutil_app.h"
 
 #include "app/splash.h"
-#include "app/trace.h"
+#include "base/trace.h"
 #include "base/bounded.h"
 #include "base/clock.h"
 #include "base/text.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/res/resource.h"
+#include "res/resource.h"
 
 namespace kq {
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "fw/dialog.h"
+#include "res/resource.h"
 
 namespace kq {
 
@@ -55,7 +56,7 @@ private:
 
     const HANDLE* thread_ = nullptr;
     const HANDLE* event_ = nullptr;
-    UINT animationId_ = 148;
+    UINT animationId_ = IDR_AVI_COMM;
     UINT delay_ = 1;
     int highest_ = 0;
     ULONGLONG shownAt_ = 0;

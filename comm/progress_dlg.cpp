@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "app/res/resource.h"
+#include "res/resource.h"
 
 namespace kq {
 

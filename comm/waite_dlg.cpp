@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/res/resource.h"
+#include "res/resource.h"
 
 namespace kq {
 

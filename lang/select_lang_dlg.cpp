@@ -2,7 +2,10 @@
 
 #include <cwchar>
 
-CSelectLangDlg::CSelectLangDlg() : fw::Dialog(153), data_(std::make_unique<kq::AppData>()) {}
+#include "res/resource.h"
+
+CSelectLangDlg::CSelectLangDlg()
+    : fw::Dialog(IDD_SELECT_LANG), data_(std::make_unique<kq::AppData>()) {}
 
 std::wstring CSelectLangDlg::LanguageDisplayName(int languageId, const wchar_t* fallback) const {
     std::wstring name = lang_.GetComboItemText(kComboId, languageId);

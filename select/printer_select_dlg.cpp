@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/trace.h"
+#include "base/trace.h"
 #include "fw/app.h"
 #include "base/bounded.h"
 #include "comm/connection_manager.h"

@@ -12,6 +12,7 @@
 #include "comm/progress_dlg.h"
 #include "kq/command_line.h"
 #include "lang/select_lang_dlg.h"
+#include "res/resource.h"
 #include "select/port_text.h"
 #include "views/static_item.h"
 
@@ -22,7 +23,7 @@ constexpr KQResult kNullPort = static_cast<KQResult>(0x80000001u);
 }
 
 CPrinterSelectDlg::CPrinterSelectDlg()
-    : fw::Dialog(138), data_(std::make_unique<AppData>()),
+    : fw::Dialog(IDD_PRINTER_SELECT), data_(std::make_unique<AppData>()),
       langDlg_(std::make_unique<CSelectLangDlg>()) {
     library_ = std::make_unique<select::KqcPortLibrary>(nullptr);
     lists_ = std::make_unique<select::CPortLists>(*library_);

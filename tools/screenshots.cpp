@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/res/resource.h"
+#include "res/resource.h"
 #include "base/win_handles.h"
 #include "comm/comm_state_dlg.h"
 #include "fw/dialog.h"

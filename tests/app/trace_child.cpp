@@ -1,6 +1,6 @@
 // Writes the trace lines named on its command line, for a test that runs it
 // under a debugger and reads them back.
-#include "app/trace.h"
+#include "base/trace.h"
 
 int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i)

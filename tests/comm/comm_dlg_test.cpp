@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/res/resource.h"
+#include "res/resource.h"
 #include "comm/comm_state_dlg.h"
 #include "comm/progress_dlg.h"
 #include "comm/waite_dlg.h"

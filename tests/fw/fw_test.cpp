@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "app/res/resource.h"
+#include "res/resource.h"
 #include "fw/dialog.h"
 #include "fw/frame.h"
 #include "fw/gdi.h"

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/res/resource.h"
+#include "res/resource.h"
 #include "fw/dialog.h"
 #include "lang/lang_res_mgr.h"
 #include "lang_files.h"

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/res/resource.h"
+#include "res/resource.h"
 #include "fw/dialog.h"
 #include "fw/gui_util.h"
 #include "views/ex_combo_box.h"

@@ -1,0 +1,2 @@
+#include "../app/res.h"
+#include "resource.h"

@@ -1,0 +1,2 @@
+#include "base/text.h"
+#include "app/kqutil_app.h"

@@ -1,0 +1,2 @@
+#include "vprinter/protocol.h"
+#include "vprinter/printer.h"

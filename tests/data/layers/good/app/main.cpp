@@ -1,0 +1,2 @@
+#include "fw/window.h"
+#include "select/printer_select_dlg.h"
