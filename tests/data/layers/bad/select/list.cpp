@@ -1,1 +1,2 @@
-#include "app/trace.h"
+// clang-format off
+  #  include "app/trace.h"
