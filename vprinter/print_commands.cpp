@@ -60,7 +60,9 @@ CommandMeasure Graphics(Span in, std::size_t lead, std::uint64_t len) {
         head = len;
     }
     head = std::min(head, len);
-    return Streamed(PrintOp::Graphics, lead + static_cast<std::size_t>(head), len - head);
+    const std::size_t header = lead + static_cast<std::size_t>(head);
+    if (in.size() < header) return Need();
+    return Streamed(PrintOp::Graphics, header, len - head);
 }
 
 // ESC & y c1 c2 [x d1..d(y*x)]...: user-defined characters, walked to their end.

@@ -200,11 +200,18 @@ void PrintInterpreter::GraphicsCommand(std::span<const std::uint8_t> h, std::uin
             Note(at, name + ": only monochrome graphics are supported");
             break;
         }
+        // Stored graphics may be wider than today's paper; they are refused when printed.
         const std::int64_t maxW = store ? kMaxWidth : AreaWidth();
         if (w <= 0 || rows <= 0 || std::int64_t(w) * sx > maxW ||
             std::int64_t(rows) * sy > kMaxImageHeight) {
-            Refuse(std::max<std::int64_t>(std::int64_t(w) * sx, maxW + 1), rows * sy, "graphics",
-                   at);
+            Note(at, name + ": graphics of " + Size(std::int64_t(w) * sx, std::int64_t(rows) * sy) +
+                         " dots refused: at most " + std::to_string(maxW) + " dots wide and " +
+                         std::to_string(kMaxImageHeight) + " dots long");
+            break;
+        }
+        // A command that declares fewer data bytes than its picture needs is malformed.
+        if (data < std::uint64_t(Stride(w)) * rows) {
+            Note(at, name + ": fewer data bytes than " + Size(w, rows) + " dots need");
             break;
         }
         stream_.emplace();

@@ -451,13 +451,14 @@ void PrintInterpreter::Start() {
     droppedNotes_ = 0;
 }
 
+// Paper beyond the longest picture goes on in the next receipt.
 void PrintInterpreter::Advance(std::int32_t dots) {
-    if (dots <= 0) return;
-    Start();
-    receipt_.height += dots;
-    if (receipt_.height >= kMaxHeight) {
-        receipt_.height = kMaxHeight;
-        EndReceipt(ReceiptEnd::TooLong);
+    while (dots > 0) {
+        Start();
+        const std::int32_t step = std::min(dots, kMaxHeight - receipt_.height);
+        receipt_.height += step;
+        dots -= step;
+        if (receipt_.height >= kMaxHeight) EndReceipt(ReceiptEnd::TooLong);
     }
 }
 
@@ -474,8 +475,11 @@ void PrintInterpreter::AddBand(ReceiptBand band) {
         items_ += items;
     }
     band.y = receipt_.height;
-    band.h = std::min(band.h, kMaxHeight - receipt_.height);
     const std::int32_t h = band.h;
+    if (h > kMaxHeight - receipt_.height) {
+        band.h = kMaxHeight - receipt_.height;
+        Note(0, "a line crosses the end of the longest picture and is cut there");
+    }
     if (!band.glyphs.empty() || !band.fills.empty() || !band.bits.empty())
         receipt_.bands.push_back(std::move(band));
     Advance(h);
