@@ -317,6 +317,7 @@ void Printer::PrintPowerOn() {
 }
 
 void Printer::Deliver() {
+    std::lock_guard<std::mutex> order(deliverMu_);
     std::vector<Receipt> receipts;
     std::optional<StoredGraphics> graphics;
     {

@@ -119,13 +119,14 @@ private:
     int clients_ = 0;
     std::uint32_t restarts_ = 0;
 
-    // Print side, guarded by printMu_ (taken before mu_, never inside it).
+    // Print side, guarded by printMu_ (taken after deliverMu_ and before mu_, never inside it).
     struct Held {
         Bytes bytes;
         std::uint64_t offset = 0;
         bool jobEnd = false;
     };
     PrintHooks hooks_;
+    std::mutex deliverMu_; // receipts reach the hooks in the order they were finished
     mutable std::mutex printMu_;
     PrintInterpreter interp_;
     std::deque<Held> held_;
