@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "kq/zts.h"
 #include "netcfg/packet.h"
 
 namespace kq::netcfg {
@@ -41,6 +42,9 @@ struct ModuleState {
     int maxTimeout = kDefaultTimeout;
     int maxRetry = kDefaultRetry;
     std::vector<ListingRecord> listing;
+    // Sink of the settle wait's progress (KQNetCfgSetProgress); none by default.
+    ZTS_PROGRESS_PROC progress = nullptr;
+    void* progressContext = nullptr;
 };
 ModuleState& State();
 
