@@ -12,8 +12,8 @@ if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
     exit 77
 fi
 fail() { vpnet_fail "$@"; }
-# Waits run twenty times faster.
-client() { netns_wine 2 "$bin/kqnetproc_client.exe" -s 20 "$@" </dev/null 2>&1 | tr -d '\r'; }
+# Waits run twenty times faster; a reply may take a second of real time on a loaded machine.
+client() { netns_wine 2 "$bin/kqnetproc_client.exe" -s 20 -t 20 "$@" </dev/null 2>&1 | tr -d '\r'; }
 expect() { grep -qxF -- "$2" <<<"$1" || fail "expected \"$2\" in:"$'\n'"$1"; }
 
 netns_setup 2 || fail "namespace setup"

@@ -68,6 +68,9 @@ protected:
         ops::ZTSStartup();
         SetClock(&clock);
         State() = ModuleState{};
+        // 400 ms of real time for a reply, so that a loaded machine does not lose one; the tests
+        // that expect silence wait 120 ms.
+        ops::ZTSSetMaxTimeout(20);
         responders = std::make_unique<vprinter::net::NetResponders>();
         // "new": hardware generation 1, hashed passwords. "old": older hardware, plain
         // passwords. "auto": obtains its own address (the same one) when switched to automatic.
@@ -164,6 +167,7 @@ TEST_F(Procedures, ReadByAddressFillsTheRecordAndPrintsTheFixedLines) {
 
 TEST_F(Procedures, ReadByAddressStopsAtAnUnreadableTextAndLeavesTheRecord) {
     Control("net old ignore 00000004");
+    ops::ZTSSetMaxTimeout(6);
     ops::ZTSSetMaxRetry(1);
     SettingsText r;
     Recorder sink;
@@ -186,6 +190,7 @@ TEST_F(Procedures, ReadByMacAndTheFinders) {
     EXPECT_STREQ(r.serial, "SN-new");
     EXPECT_STREQ(r.location, "");
     EXPECT_NE(sink.text.find("  IP Address    : 127.0.74.1\n"), std::string::npos);
+    ops::ZTSSetMaxTimeout(6);
     ops::ZTSSetMaxRetry(1);
     EXPECT_EQ(ReadByMac("0026AB740002", r, sink), kProcFailed); // "old" gets no broadcast here
     // On loopback every reply leaves from 127.0.0.1, so that is where the finder points.
@@ -289,6 +294,7 @@ TEST_F(Procedures, RefusedPasswordEndsBeforeAnythingIsWritten) {
 }
 
 TEST_F(Procedures, FollowUpGivesUpAfterElevenAttempts) {
+    ops::ZTSSetMaxTimeout(6);
     ops::ZTSSetMaxRetry(1);
     Recorder sink;
     sink.onProgress = [&](int p) {
@@ -314,6 +320,7 @@ TEST_F(Procedures, AutomaticAddressNotFoundKeepsThePresentAddress) {
 
 TEST_F(Procedures, VerificationThatReadsNothingFails) {
     SetBroadcastRoute(BroadcastRoute{Ip("127.0.74.3"), {}});
+    ops::ZTSSetMaxTimeout(6);
     ops::ZTSSetMaxRetry(1);
     SettingsText wanted = Present("127.0.74.3");
     wanted.method = kMethodAuto; // would be accepted whatever address came back
@@ -335,6 +342,7 @@ TEST(ProcedureCleanup, EveryExitCleansUp) {
     ScaledClock clock(50);
     SetClock(&clock);
     State() = ModuleState{};
+    ops::ZTSSetMaxTimeout(6);
     ops::ZTSSetMaxRetry(1);
     SetBroadcastRoute(BroadcastRoute{Ip("127.0.74.99"), {}});
     SettingsText wanted;
