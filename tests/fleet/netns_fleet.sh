@@ -7,7 +7,7 @@
 #                              with verification; set-ip with a prompted password and to an
 #                              automatic address; Ctrl+C reports what was done
 # Host 1 runs the printers (10.77.1.1 .. 10.77.1.20, one interface each), host 2 runs kqfleet.
-# Waits run twenty times faster (KQFLEET_TIME_SCALE). Run by ctest from the bin folder as root.
+# Waits run 20 or 50 times faster (KQFLEET_TIME_SCALE). Run by ctest from the bin folder as root.
 set -u
 scenario=$1
 bin=$(pwd)
@@ -34,9 +34,10 @@ done
 vpnet_start 1 "$bin" "${printers[@]}"
 
 # kqfleet ARGS...: standard output in $work/out, standard error in $work/err, exit code in $rc.
-# A reply may take a second of real time (20 s nominal) on a loaded machine.
+# A reply may take 20 s nominal: a second or more of real time on a loaded machine.
 kqfleet() {
-    netns_exec 2 env KQFLEET_TIME_SCALE=20 "$NETNS_WINE" "$program" --log-dir "$logs" --timeout 20 "$@" \
+    netns_exec 2 env KQFLEET_TIME_SCALE="$scale" "$NETNS_WINE" "$program" --log-dir "$logs" \
+        --timeout 20 "$@" \
         <"${KQFLEET_STDIN:-/dev/null}" 2>"$work/err" | tr -d '\r' >"$work/out"
     rc=${PIPESTATUS[0]}
 }
@@ -52,6 +53,7 @@ received_all() { for i in $(seq 1 20); do vpnet_control "net p$i received $1"; d
 
 case "$scenario" in
 changes)
+    scale=50 # no printer moves here: no restart to wait for
     kqfleet discover --time 2 --json
     expect_rc 0
     [ "$(count_out '"mac": "00:26:AB:00:05:')" = 20 ] || fail "discover --json: $(cat "$work/out")"
@@ -103,6 +105,7 @@ changes)
     expect_out '^10\.77\.1\.13,.*,different,'
     ;;
 addresses)
+    scale=20 # a moved printer takes half a second to restart
     # Malformed input: its error with the line, exit code 2, and not one packet sent.
     received_all clear >/dev/null
     cases=(
@@ -196,6 +199,28 @@ addresses)
     left=$(count_out ',not started,interrupted before it started,')
     [ "$done_count" -ge 1 ] && [ "$left" -ge 1 ] && [ $((done_count + left)) = 11 ] ||
         fail "after Ctrl+C: $(cat "$work/out")"
+
+    # Twice: the printers in progress (a change takes 15 s here) are not waited for.
+    ip netns exec "${NETNS_NS[2]}" env WINEPREFIX="${NETNS_PREFIX[2]}" WINEDEBUG=-all \
+        WINEDLLOVERRIDES="mscoree,mshtml=" KQFLEET_TIME_SCALE=2 "$NETNS_WINE" "$program" \
+        --log-dir "$logs" apply "$(conf slower.conf '[default]\nlocation = Slower\npassword = pw\n')" \
+        10.77.1.19 10.77.1.20 --csv </dev/null >"$work/out" 2>"$work/err" &
+    pid=$!
+    for ((k = 0; k < 300; k++)); do
+        [ "$(grep -c ': started$' "$work/err")" = 2 ] && break
+        sleep 0.1
+    done
+    kill -INT "$pid"
+    for ((k = 0; k < 50; k++)); do
+        grep -q 'interrupted: no more printers' "$work/err" && break
+        sleep 0.1
+    done
+    kill -INT "$pid"
+    wait "$pid"
+    rc=$?
+    expect_rc 130
+    [ "$(count_out ',interrupted,interrupted while in progress: it may be partly changed \(see its log\),')" = 2 ] ||
+        fail "after Ctrl+C twice: $(cat "$work/out" "$work/err")"
     ;;
 *)
     fail "unknown scenario $scenario"
