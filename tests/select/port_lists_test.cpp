@@ -37,6 +37,9 @@ public:
     std::map<std::wstring, KQResult> testResults; // by port name; 0 when absent
     int enumPortCalls = 0;
     bool secondNext = false; // the next EnumPort call is the second of its pair
+    // A count reported by every enumeration instead of the real one (a library that lies).
+    std::optional<uint32_t> reportedCount;
+    std::vector<uint32_t> portCapacities;
 
     bool IsLoaded() override { return loaded; }
     KQResult EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count,
@@ -49,7 +52,8 @@ public:
             return kFail;
         }
         if (enumPortResult) return enumPortResult;
-        *count = static_cast<uint32_t>(registered.size());
+        portCapacities.push_back(capacity);
+        *count = reportedCount.value_or(static_cast<uint32_t>(registered.size()));
         for (uint32_t i = 0; ports && i < capacity && i < registered.size(); ++i)
             *ports[i] = registered[i];
         return 0;
@@ -58,7 +62,7 @@ public:
                          uint32_t* count) override {
         devCapacities.push_back(capacity);
         const auto& list = devices[name];
-        *count = static_cast<uint32_t>(list.size());
+        *count = reportedCount.value_or(static_cast<uint32_t>(list.size()));
         for (uint32_t i = 0; i < capacity && i < list.size(); ++i)
             *ports[i] = list[i];
         return 0;
@@ -110,6 +114,44 @@ TEST_F(PortListsTest, ThreeHundredDevicesAreFetchedWithASecondCallOfThatCapacity
     ASSERT_EQ(lists.Devices().size(), 301u);
     EXPECT_EQ(kq::FixedText(lists.Devices()[299].port->portName), L"COM300");
     EXPECT_EQ(kq::FixedText(lists.Devices()[300].port->interfaceName), L"LPT");
+}
+
+// The library's count decides an allocation: it is bounded first, and a count
+// that is negative as the library's signed value lists nothing.
+TEST_F(PortListsTest, ReportedCountsAreBoundedBeforeAnythingIsAllocated) {
+    struct Case {
+        uint32_t reported;
+        uint32_t listed;
+    } cases[] = {
+        {0, 0},
+        {2, 2},
+        {kMaxListedPorts, kMaxListedPorts},
+        {kMaxListedPorts + 1, kMaxListedPorts},
+        {0x7FFFFFFFu, kMaxListedPorts},
+        {0x80000000u, 0},
+        {0xFFFFFFFFu, 0},
+    };
+    EXPECT_EQ(BoundedPortCount(0xFFFFFFFEu), 0u);
+    lib.registered = {Port(L"NET", L"127.0.0.5", L"KQ-R80"), Port(L"NET", L"127.0.0.6", L"KQ-R80")};
+    lib.devices[L"COM"] = {Port(L"COM", L"COM5", L"")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        EXPECT_EQ(BoundedPortCount(c.reported), c.listed);
+        lib.reportedCount = c.reported;
+        lib.portCapacities.clear();
+        lib.devCapacities.clear();
+        ASSERT_NO_THROW(EXPECT_EQ(lists.Refresh(), 0));
+        // The second call of the pair offers exactly the bounded count.
+        ASSERT_EQ(lib.portCapacities.size(), 2u);
+        EXPECT_EQ(lib.portCapacities[1], c.listed);
+        EXPECT_EQ(lists.Registered().size(), c.listed);
+        // Device ports: a second call only for a bounded count above the first capacity.
+        const uint32_t devCalls = c.listed > kDevPortFirstCapacity ? 2 : 1;
+        ASSERT_EQ(lib.devCapacities.size(), 2 * devCalls); // COM, then LPT
+        EXPECT_EQ(lib.devCapacities[devCalls - 1], std::max(c.listed, kDevPortFirstCapacity));
+        // Only COM5 was filled in; the zeroed rest names no port.
+        EXPECT_EQ(lists.Devices().size(), c.listed > 0 ? 1u : 0u);
+    }
 }
 
 TEST_F(PortListsTest, DevicePortsAreVirtualOnesOnlyAndAFailedTestNamesThemKqDevice) {
