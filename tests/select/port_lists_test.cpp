@@ -259,4 +259,53 @@ TEST_F(PortListsTest, FindByTailNeedsASlash) {
     EXPECT_EQ(lists.FindRegisteredByTail(L"ZSDPRT00"), nullptr);
 }
 
+// The OPOS walk over a scripted enumeration: a name too long for the buffer is
+// passed over, every other error ends the walk at once (a failing enumeration
+// fails again for every later index).
+TEST(OposWalk, StopsOnEveryErrorButATooSmallBuffer) {
+    struct Case {
+        const char* what;
+        std::vector<LONG> answers; // by index; ERROR_SUCCESS names the key "k<index>"
+        std::vector<std::wstring> visited;
+        DWORD asked;
+    } cases[] = {
+        {"end",
+         {ERROR_SUCCESS, ERROR_MORE_DATA, ERROR_SUCCESS, ERROR_NO_MORE_ITEMS},
+         {L"k0", L"k2"},
+         4},
+        {"access denied", {ERROR_ACCESS_DENIED}, {}, 1},
+        {"key deleted meanwhile", {ERROR_SUCCESS, ERROR_KEY_DELETED}, {L"k0"}, 2},
+        {"invalid handle", {ERROR_INVALID_HANDLE}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DWORD asked = 0;
+        std::vector<std::wstring> visited;
+        auto step = [&](DWORD index, std::wstring& name) -> LONG {
+            ++asked;
+            if (asked > 1000) return ERROR_NO_MORE_ITEMS; // keeps a walk that never stops finite
+            // The last answer repeats, as a failing enumeration would.
+            LONG rc = c.answers[std::min<std::size_t>(index, c.answers.size() - 1)];
+            if (rc == ERROR_SUCCESS) name = L"k" + std::to_wstring(index);
+            return rc;
+        };
+        EXPECT_FALSE(kq::select::WalkSubKeys(step, [&](const std::wstring& name) {
+            visited.push_back(name);
+            return false;
+        }));
+        EXPECT_EQ(visited, c.visited);
+        EXPECT_EQ(asked, c.asked);
+    }
+    // The first device that matches ends the walk.
+    DWORD asked = 0;
+    EXPECT_TRUE(kq::select::WalkSubKeys(
+        [&](DWORD index, std::wstring& name) -> LONG {
+            ++asked;
+            name = L"k" + std::to_wstring(index);
+            return ERROR_SUCCESS;
+        },
+        [](const std::wstring& name) { return name == L"k1"; }));
+    EXPECT_EQ(asked, 2u);
+}
+
 } // namespace
