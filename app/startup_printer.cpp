@@ -10,14 +10,13 @@
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "engines/device_info_wait.h"
+#include "select/printer_select_dlg.h"
 
 namespace kq {
 
 namespace {
 
 constexpr wchar_t kCannotCommunicate[] = L"Cannot communicate with the printer.";
-constexpr wchar_t kPortInUse[] =
-    L"Cannot launch the printer because it is in use by another application.";
 
 std::string EngineText(IDeviceInfoManager& engine, const char* path, int32_t capacity,
                        int32_t* rc) {
@@ -82,7 +81,7 @@ bool CKQUtilApp::ChooseDirectPort(IPrinterSelectDialog& dlg) {
     const KQResult opened = dlg.OpenPort(&port);
     if (opened == kKqcPortInUse) {
         CloseSplash();
-        return Refuse(langMgr_.TextOr(LangTable::ScreenMessages, 4, kPortInUse));
+        return Refuse(PortInUseText(langMgr_));
     }
     if (tested != 0) {
         CloseSplash();

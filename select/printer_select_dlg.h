@@ -71,6 +71,10 @@ struct PrinterSelectContext {
     Clock* clock = nullptr;
 };
 
+// Message 4 of "KQ_UTILITY_APP" (appTexts hold that screen), or its English
+// default: the port is in use by another application.
+std::wstring PortInUseText(const CLangResMgr& appTexts);
+
 class CPrinterSelectDlg : public fw::Dialog {
 public:
     // Private messages.
@@ -159,6 +163,9 @@ private:
     void OnLoaded(int32_t result);
     void StopWorker();
     void LoadFailed();
+    // A failed open on OK: port in use is the application's message 4, any
+    // other failure screen message 3.
+    void OpenFailed(KQResult result);
 
     std::unique_ptr<AppData> data_;
     PrinterSelectContext ctx_;
