@@ -7,6 +7,7 @@
 #include "base/trace.h"
 #include "base/bounded.h"
 #include "base/clock.h"
+#include "base/library.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "engines/device_info_wait.h"
@@ -153,7 +154,7 @@ void CKQUtilApp::ReadProductId() {
     using InitFn = intptr_t(__stdcall*)(IKQCommEx*);
     using FinalFn = int32_t(__stdcall*)(intptr_t*);
     using DeviceIdFn = int32_t(__stdcall*)(intptr_t, int32_t*);
-    Module lib(::LoadLibraryW(L"PrtInfMgrDLL.dll"));
+    Module lib(LoadAppLibrary(options_.prtInfMgrLibrary.c_str()));
     if (!lib) return;
     auto entry = [&](const char* name) {
         return reinterpret_cast<void*>(::GetProcAddress(lib.get(), name));
