@@ -27,7 +27,7 @@ CPrinterSelectDlg::CPrinterSelectDlg()
 }
 
 CPrinterSelectDlg::~CPrinterSelectDlg() {
-    StopWorker();
+    CancelWorker();
     progress_.reset();
     DestroyWindow();
 }

@@ -203,6 +203,45 @@ TEST_F(PrinterSelectTest, LoadingFailureShowsTheModelNameAndLetsTheOperatorChoos
     EXPECT_EQ(dlg.EndResult(), IDOK);
 }
 
+// Destroying the dialog while the loading worker waits for the printer cancels
+// the wait (no further Load, although two minutes were left), and the GUI
+// thread keeps handling its messages until the worker has ended.
+TEST_F(PrinterSelectTest, DestroyingTheDialogWhileLoadingCancelsTheWorkerAndKeepsPumping) {
+    static kq::Handle entered, release;
+    static bool releasedByThisThread;
+    entered.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    release.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    releasedByThisThread = false;
+    engine_.onLoad = [] {
+        ::SetEvent(entered.get());
+        ::WaitForSingleObject(release.get(), 60000);
+        return kq::kDeviceInfoBusy;
+    };
+    CPrinterSelectDlg& dlg = Open();
+    ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(dlg.Loading());
+    ASSERT_EQ(::WaitForSingleObject(entered.get(), 30000), WAIT_OBJECT_0);
+    // Only a thread that handles its messages runs this timer, which lets the engine answer.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        releasedByThisThread = true;
+        ::SetEvent(release.get());
+    });
+    // A thread that would free the engine after a long while, should the timer never run.
+    kq::Handle watchdog(::CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            if (::WaitForSingleObject(release.get(), 30000) == WAIT_TIMEOUT)
+                ::SetEvent(release.get());
+            return 0;
+        },
+        nullptr, 0, nullptr));
+    dlg_.reset();
+    ::KillTimer(nullptr, timer);
+    EXPECT_TRUE(releasedByThisThread);
+    EXPECT_EQ(engine_.loads, 1); // busy, but cancelled: no second Load
+    ::WaitForSingleObject(watchdog.get(), INFINITE);
+}
+
 TEST_F(PrinterSelectTest, RealTimeWaitBetweenBusyAnswers) {
     ctx_.clock = nullptr;
     engine_.script = {kq::kDeviceInfoBusy, kq::kDeviceInfoBusy, 1};
