@@ -32,6 +32,8 @@ IMessageBoxSink& SinkOf(const StartupOptions& o) {
 CKQUtilApp::CKQUtilApp(StartupOptions options)
     : options_(std::move(options)), messageBox_(SinkOf(options_)), appInfo_(MakeAppInfo(options_)),
       connection_(options_.commLibrary.c_str()) {
+    // The product-name query reaches the model information and the engines through the services.
+    connection_.SetRequestApp(this);
     data_.reservedByte = 1;
     localize_.SetFolder(L"");
     localize_.SetLanguage(0x0409);

@@ -90,6 +90,29 @@ TEST_F(InstalledStartup, DirectPortModeMatchesTheModelToThePrinter) {
     }
 }
 
+// The connection manager handed out as a service reads the connected printer's
+// product name through the application's model information and engines.
+TEST_F(InstalledStartup, ProductNameThroughTheApplicationsServices) {
+    test::VirtualPrinterOptions vo;
+    vo.pipe = false;
+    vo.extraJson = R"("type_name": "KQ-R80 Receipt", "product_name": "KQ-R80")";
+    test::VirtualPrinter vp(vo);
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    CKQUtilApp app(Options(L"/bM /mR /r" + Wide(vp.tcpDevice()) + L":9100"));
+    app.InitInstance();
+    ASSERT_EQ(app.CommStatus(), 0);
+    void* service = nullptr;
+    ASSERT_EQ(app.GetService(kServiceConnection, &service), 0);
+    auto* connection = static_cast<IConnectionManager*>(service);
+    ASSERT_NE(connection, nullptr);
+    for (bool reload : {false, true}) {
+        std::wstring name = L"stale";
+        EXPECT_TRUE(connection->GetProductName(name, reload)) << reload;
+        EXPECT_EQ(name, L"KQ-R80 Receipt"); // the printer's type name, read by engine 1
+    }
+    app.ExitInstance();
+}
+
 // Without the device information engine the product id comes from the printer
 // information library, which is taken from beside the executable only: one of
 // that name in the current folder is never loaded (the program runs elevated).
