@@ -41,6 +41,10 @@ CKQUtilApp::CKQUtilApp(StartupOptions options)
 }
 
 CKQUtilApp::~CKQUtilApp() {
+    // Members are destroyed in the reverse order of the member table, the
+    // connection manager (and KQComm.dll) before the engine registry: engines
+    // that still hold the library's interface are finalised here first.
+    engines_.UnloadAll();
     CSplash::CloseAndWait(&splash_, 2000);
     if (commLockReady_) ::DeleteCriticalSection(&commLock_);
 }
@@ -324,6 +328,9 @@ int CKQUtilApp::ExitInstance() {
     deviceInfo_ = nullptr;
     customize_ = nullptr;
     realtime_ = nullptr;
+    // Engines somebody still holds are finalised now, while the communication
+    // library they were given is loaded and before it is terminated.
+    engines_.UnloadAll();
 
     if (connection_.Binding().IsLoaded()) connection_.Binding().KQC_Terminate();
 
