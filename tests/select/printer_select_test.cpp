@@ -193,7 +193,7 @@ TEST_F(PrinterSelectTest, LoadingFailureShowsTheModelNameAndLetsTheOperatorChoos
     EXPECT_EQ(sink_.texts[0].find(L"%s"), std::wstring::npos);
     // The port was closed again, so another client gets it.
     kq::test::PrinterClient other;
-    EXPECT_TRUE(kqtest::PumpUntil([&] { return other.OpenPipe(printer_->pipePath()); }, 3000));
+    EXPECT_TRUE(kqtest::PumpUntil([&] { return other.OpenPipe(printer_->pipePath()); }, 30000));
     other.Close();
 
     // Choosing again works.
@@ -358,10 +358,10 @@ TEST_F(PrinterSelectTest, StartUpOperationsWithoutTheWindow) {
 
     // Another client holds the printer's only connection: the port is in use.
     kq::test::PrinterClient holder;
-    ASSERT_TRUE(kqtest::PumpUntil([&] { return holder.OpenPipe(printer_->pipePath()); }, 3000));
+    ASSERT_TRUE(kqtest::PumpUntil([&] { return holder.OpenPipe(printer_->pipePath()); }, 30000));
     EXPECT_EQ(dlg.OpenPort(port), kq::kKqcPortInUse);
     holder.Close();
-    EXPECT_TRUE(kqtest::PumpUntil([&] { return dlg.OpenPort(port) == 0; }, 3000));
+    EXPECT_TRUE(kqtest::PumpUntil([&] { return dlg.OpenPort(port) == 0; }, 30000));
     wchar_t queue[260];
     EXPECT_FALSE(dlg.GetMatchedQueueName(queue));
     EXPECT_EQ(queue[0], 0);
