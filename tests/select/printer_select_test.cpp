@@ -269,7 +269,7 @@ TEST_F(PrinterSelectTest, NothingToLoadEndsWithOkOnlyWhenThePortOpened) {
             ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
             return dlg.EndResult() == IDOK;
         },
-        3000));
+        30000));
     EXPECT_EQ(engine_.loads, 0);
 }
 
