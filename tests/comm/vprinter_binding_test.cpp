@@ -143,7 +143,7 @@ TEST_P(VprinterBindingTest, LinkLossIsReportedAndThePortReopensAfterRestore) {
 
     ASSERT_EQ(printer_.Control("restore").rfind("ok", 0), 0u);
     KQResult r = -1;
-    for (int i = 0; i < 300 && r != 0; ++i) { // the printer reopens its port when it likes
+    for (int i = 0; i < 50 && r != 0; ++i) {
         r = manager_.SelectAndOpen(nullptr, 1);
         if (r != 0) ::Sleep(100);
     }
@@ -168,7 +168,7 @@ TEST_P(VprinterBindingTest, PortHeldByAnotherClientIsInUseUntilItLeaves) {
 
     other.Close();
     KQResult result = -1;
-    for (int i = 0; i < 300 && result != 0; ++i) { // the printer notices the leaving client
+    for (int i = 0; i < 30 && result != 0; ++i) {
         result = manager_.SelectAndOpen(port_.get(), 1);
         if (result != 0) ::Sleep(100);
     }
