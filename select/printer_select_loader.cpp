@@ -100,13 +100,12 @@ void CPrinterSelectDlg::JoinWorker() {
 void CPrinterSelectDlg::CancelWorker() {
     notifyWindow_ = nullptr;
     if (hwnd()) ::KillTimer(hwnd(), kProgressTimer);
-    if (worker_) {
+    if (Handle worker = std::move(worker_)) {
         // The wait for the printer may have two minutes to go: it is cancelled,
         // and ends within the engine's current Load, while this thread keeps
         // handling its messages.
         cancelLoad_ = true;
-        fw::WaitPumpingMessages(worker_.get(), INFINITE);
-        worker_.reset();
+        fw::WaitPumpingMessages(worker.get(), INFINITE);
     }
     loadedEvent_.reset();
 }

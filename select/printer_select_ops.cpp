@@ -27,9 +27,12 @@ CPrinterSelectDlg::CPrinterSelectDlg()
 }
 
 CPrinterSelectDlg::~CPrinterSelectDlg() {
-    CancelWorker();
+    // The windows go first, so that no message handled while the worker ends
+    // reaches this object.
+    notifyWindow_ = nullptr;
     progress_.reset();
     DestroyWindow();
+    CancelWorker();
 }
 
 void CPrinterSelectDlg::SetContext(const AppData& data, const PrinterSelectContext& context) {
