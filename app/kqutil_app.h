@@ -18,6 +18,7 @@
 #include "engines/engine_manager.h"
 #include "fw/app.h"
 #include "kq/app_data.h"
+#include "kq/printer_info.h"
 #include "kq/request_app.h"
 #include "lang/lang_res_mgr.h"
 #include "lang/localize_manager.h"
@@ -46,6 +47,7 @@ struct StartupOptions {
     std::function<bool()> isAdministrator;  // null: the access token is asked
     PrinterSelectFactory printerDialog;     // null: the real printer selection dialog
     std::wstring commLibrary = kKqCommLibrary;
+    std::wstring prtInfMgrLibrary = kPrtInfMgrLibrary; // the product id without engine 1
     bool showSplash = true;
     Clock* clock = nullptr; // the printer's waits at start-up; null: the system clock
 };
