@@ -63,25 +63,66 @@ bool RunNestedLoop(const std::function<bool()>& done) {
 
 DWORD WaitPumping(HANDLE object, DWORD timeoutMs) {
     const ULONGLONG start = ::GetTickCount64();
+    const DWORD count = object ? 1 : 0;
+    bool quit = false;
+    WPARAM quitCode = 0;
+    DWORD outcome = WAIT_FAILED;
     for (;;) {
         DWORD left = INFINITE;
         if (timeoutMs != INFINITE) {
             ULONGLONG spent = ::GetTickCount64() - start;
             left = spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
         }
-        DWORD r = ::MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0) return WAIT_OBJECT_0;
-        if (r == WAIT_TIMEOUT) return WAIT_TIMEOUT;
-        if (r != WAIT_OBJECT_0 + 1) return WAIT_FAILED;
+        DWORD r = ::MsgWaitForMultipleObjects(count, object ? &object : nullptr, FALSE, left,
+                                              quit ? QS_SENDMESSAGE : QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0 && count == 1) {
+            outcome = WAIT_OBJECT_0;
+            break;
+        }
+        if (r == WAIT_TIMEOUT) {
+            outcome = WAIT_TIMEOUT;
+            break;
+        }
+        if (r != WAIT_OBJECT_0 + count) break;
         MSG msg{};
+        if (quit) {
+            // Sent messages are delivered by the peek itself.
+            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            continue;
+        }
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
-                ::PostQuitMessage(static_cast<int>(msg.wParam));
-                return WAIT_FAILED;
+                quit = true;
+                quitCode = msg.wParam;
+                break;
             }
             DispatchOne(msg);
         }
     }
+    if (quit) ::PostQuitMessage(static_cast<int>(quitCode));
+    return outcome;
+}
+
+void RunWhilePumping(const std::function<void()>& work) {
+    struct Job {
+        const std::function<void()>* work;
+        static DWORD WINAPI Run(void* p) {
+            try {
+                (*static_cast<Job*>(p)->work)();
+            } catch (...) {
+                TraceFault(L"RunWhilePumping", nullptr);
+            }
+            return 0;
+        }
+    } job{&work};
+    kq::Handle thread(::CreateThread(nullptr, 0, &Job::Run, &job, 0, nullptr));
+    if (!thread) {
+        work(); // no thread to be had: run it here rather than not at all
+        return;
+    }
+    // The job lives on this stack frame, so this wait has no time limit.
+    if (WaitPumping(thread.get(), INFINITE) != WAIT_OBJECT_0)
+        ::WaitForSingleObject(thread.get(), INFINITE);
 }
 
 void BeginWaitCursor() {

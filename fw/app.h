@@ -26,12 +26,36 @@ int RunMessageLoop(const std::atomic<HWND>* mainWindow);
 // is posted again for the outer loop; the result is then false.
 bool RunNestedLoop(const std::function<bool()>& done);
 
-// Waits for `object` at most `timeoutMs` (INFINITE allowed) while the thread's
-// windows keep being painted and sent messages keep being answered; input
-// goes to whatever is enabled, so the caller disables what must not take any.
-// WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED (also when WM_QUIT arrived;
-// it is posted again for the outer loop).
+// Waits for `object` (null: only the time) at most `timeoutMs` (INFINITE
+// allowed) while the thread's windows keep being painted and sent messages
+// keep being answered; input goes to whatever is enabled, so the caller
+// disables what must not take any. WM_QUIT does not end the wait: from then
+// on only sent messages are served, and it is posted again for the outer
+// loop when the wait ends. WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
 DWORD WaitPumping(HANDLE object, DWORD timeoutMs);
+
+// Takes input away from a window for the lifetime of the object (it stays
+// painted) and gives it back if it had it.
+class InputOff {
+public:
+    explicit InputOff(HWND window) noexcept
+        : window_(window), was_(window && ::IsWindowEnabled(window)) {
+        if (was_) ::EnableWindow(window_, FALSE);
+    }
+    ~InputOff() {
+        if (was_ && ::IsWindow(window_)) ::EnableWindow(window_, TRUE);
+    }
+    InputOff(const InputOff&) = delete;
+    InputOff& operator=(const InputOff&) = delete;
+
+private:
+    HWND window_;
+    bool was_;
+};
+
+// Runs `work` on a thread of its own and waits for it with WaitPumping, so
+// the windows stay painted while it blocks (port opens with pauses, say).
+void RunWhilePumping(const std::function<void()>& work);
 
 // The counted wait cursor of the GUI thread. While it is held, every window
 // of the framework answers WM_SETCURSOR with the wait cursor, so the next
