@@ -260,6 +260,7 @@ bool CKQUtilApp::InitInstance() {
     ctx.realTimeCmd = realtime_;
     ctx.wlanRestore = &wlan_;
     ctx.localize = &localize_;
+    ctx.clock = &WaitClock();
     std::unique_ptr<IPrinterSelectDialog> dlg = options_.printerDialog
                                                     ? options_.printerDialog(data_, ctx)
                                                     : CreatePrinterSelectDialog(data_, ctx);

@@ -12,7 +12,9 @@
 #include "app/command_line.h"
 #include "app/message_box.h"
 #include "app/printer_select.h"
+#include "base/clock.h"
 #include "comm/connection_manager.h"
+#include "engines/device_info_wait.h"
 #include "engines/engine_manager.h"
 #include "fw/app.h"
 #include "kq/app_data.h"
@@ -45,6 +47,7 @@ struct StartupOptions {
     PrinterSelectFactory printerDialog;     // null: the real printer selection dialog
     std::wstring commLibrary = kKqCommLibrary;
     bool showSplash = true;
+    Clock* clock = nullptr; // the printer's waits at start-up; null: the system clock
 };
 
 // Process exit codes.
@@ -71,9 +74,11 @@ public:
     CExtCommandLineInfo& CommandLine() { return cmdLine_; }
     CAppInfo& AppInfo() { return appInfo_; }
     bool HoldsEngine(int32_t type) const;
+    // The figures of the device-information wait of the model match (direct-port mode).
+    static DeviceInfoWaitRule ModelMatchWaitRule();
 
     // The single-instance mutex's name and the window property that marks a
-    // running instance's main window.
+    // running instance's window (base/instance_property.h).
     static std::wstring MutexName(const std::wstring& modelText);
     static std::wstring InstanceProperty(const std::wstring& modelName);
 
@@ -83,6 +88,7 @@ private:
     bool ChoosePrinter(IPrinterSelectDialog& dlg);
     bool ChooseDirectPort(IPrinterSelectDialog& dlg);
     void MatchModelToPrinter();
+    Clock& WaitClock() const;
     void BindEngines();
     void DrainReceivePath();
     void ReadProductId();

@@ -2,6 +2,7 @@
 
 #include "app/kqutil_app.h"
 
+#include "base/instance_property.h"
 #include "base/win_handles.h"
 
 namespace kq {
@@ -28,7 +29,7 @@ std::wstring CKQUtilApp::MutexName(const std::wstring& modelText) {
 }
 
 std::wstring CKQUtilApp::InstanceProperty(const std::wstring& modelName) {
-    return L"KQ_UTILITY_" + modelName;
+    return InstancePropertyName(modelName);
 }
 
 bool CKQUtilApp::SingleInstanceCheck() {

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "base/win_handles.h"
+#include "engines/device_info_wait.h"
 
 namespace kq {
 
@@ -17,14 +18,6 @@ namespace {
 constexpr wchar_t kCannotCommunicate[] = L"Cannot communicate with the printer.";
 constexpr wchar_t kPortInUse[] =
     L"Cannot launch the printer because it is in use by another application.";
-
-// The first "%s" of a language text becomes the model name; a text without
-// one is shown as it is, and no other % sequence is interpreted.
-std::wstring WithModelName(std::wstring text, const std::wstring& model) {
-    size_t at = text.find(L"%s");
-    if (at != std::wstring::npos) text.replace(at, 2, model);
-    return text;
-}
 
 std::string EngineText(IDeviceInfoManager& engine, const char* path, int32_t capacity,
                        int32_t* rc) {
@@ -40,8 +33,8 @@ std::wstring CKQUtilApp::PrinterSelectMessage3() {
     CLangResMgr lang;
     lang.SelectLanguage(std::wstring(FixedText(data_.langFolder)), data_.langId, 0x0409);
     lang.LoadScreen(L"PRT_SELECT_DLG");
-    return WithModelName(lang.TextOr(LangTable::ScreenMessages, 3, kCannotCommunicate),
-                         ModelText());
+    return ReplacePercentS(lang.TextOr(LangTable::ScreenMessages, 3, kCannotCommunicate),
+                           ModelText());
 }
 
 bool CKQUtilApp::ChoosePrinter(IPrinterSelectDialog& dlg) {
@@ -99,17 +92,23 @@ bool CKQUtilApp::ChooseDirectPort(IPrinterSelectDialog& dlg) {
     return true;
 }
 
+Clock& CKQUtilApp::WaitClock() const {
+    return options_.clock ? *options_.clock : SystemClock();
+}
+
+DeviceInfoWaitRule CKQUtilApp::ModelMatchWaitRule() {
+    DeviceInfoWaitRule rule;
+    rule.pollMs = 500;
+    rule.limitMs = 1000;
+    rule.retry = DeviceInfoRetry::Any;
+    rule.loadMode = 1;
+    return rule;
+}
+
 void CKQUtilApp::MatchModelToPrinter() {
     if (deviceInfo_ == nullptr) return;
-    Clock& clock = SystemClock();
-    const uint64_t first = clock.NowMs();
-    deviceInfo_->SetLoadMode(1);
-    int32_t rc = deviceInfo_->Load();
-    while (rc != 1 && clock.NowMs() - first <= 1000) {
-        clock.SleepMs(500);
-        deviceInfo_->SetLoadMode(1);
-        rc = deviceInfo_->Load();
-    }
+    // Start-up goes on whatever the last answer was.
+    WaitForDeviceInfo(*deviceInfo_, ModelMatchWaitRule(), WaitClock());
 
     std::string candidate;
     int32_t typeRc = 0;

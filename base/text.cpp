@@ -23,4 +23,18 @@ std::string WideToUtf8(std::wstring_view wide) {
     return out;
 }
 
+std::wstring ReplacePercentS(std::wstring_view text, std::wstring_view value) {
+    std::wstring out;
+    out.reserve(text.size() + value.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(L"%s"); at != std::wstring_view::npos;
+         at = text.find(L"%s", from)) {
+        out.append(text.substr(from, at - from));
+        out.append(value);
+        from = at + 2;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
 } // namespace kq

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 <-> UTF-16 conversion (the shell works in UTF-16; model files, JSON
-// paths and the network protocol are 8-bit).
+// paths and the network protocol are 8-bit), and the one way a value is put
+// into a language text.
 
 #include <string>
 #include <string_view>
@@ -10,5 +11,12 @@ namespace kq {
 // Invalid input is replaced by U+FFFD rather than rejected.
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
+
+// A language text with every "%s" replaced by `value`, searched left to right
+// in the text only (a "%s" inside the value stays). Nothing else is
+// interpreted: "%d", "%%" and a lone "%" stay as written. Language texts come
+// from files and are never used as a format string; this is the only place
+// that fills them.
+std::wstring ReplacePercentS(std::wstring_view text, std::wstring_view value);
 
 } // namespace kq

@@ -113,10 +113,12 @@ function(kq_host_test name)
     endif()
 endfunction()
 
-# kq_fuzz(name SOURCES ... [DEPS ...]) -- native libFuzzer target with
-# AddressSanitizer, run by ctest for KQ_FUZZ_SECONDS.
+# kq_fuzz(name SOURCES ... [DEPS ...] [ARGS ...]) -- native libFuzzer target
+# with AddressSanitizer, run by ctest for KQ_FUZZ_SECONDS; ARGS are further
+# libFuzzer options (for example -malloc_limit_mb=1, so that an allocation
+# larger than any input is a finding).
 function(kq_fuzz name)
-    cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "" "" "SOURCES;DEPS;ARGS" ${ARGN})
     if(NOT KQ_NATIVE)
         return()
     endif()
@@ -126,7 +128,7 @@ function(kq_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     add_test(NAME ${name} COMMAND ${name} -max_total_time=${KQ_FUZZ_SECONDS} -rss_limit_mb=1024
-                                  -print_final_stats=0)
+                                  -print_final_stats=0 ${A_ARGS})
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120)
 endfunction()
 

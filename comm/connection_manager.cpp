@@ -1,6 +1,7 @@
 #include "comm/connection_manager.h"
 
 #include "base/text.h"
+#include "comm/port_opener.h"
 
 namespace kq {
 
@@ -17,31 +18,37 @@ KQResult CConnectionManager::TestPort(PortDescriptor* port, bool open) {
     return open ? SelectAndOpen(port, 0) : kKqcOk;
 }
 
+namespace {
+
+// Select (results not examined), close, then up to ten opens without pause;
+// 0 is the only open answer and the library's codes are passed on.
+PortOpenRule ManagerRule(int32_t mode, bool select) {
+    PortOpenRule rule;
+    rule.close = PortClose::BeforeOpen;
+    rule.select = select ? PortSelect::IgnoreResults : PortSelect::Skip;
+    rule.openMode = mode;
+    rule.attempts = kOpenAttempts;
+    rule.pauseMs = 0;
+    rule.initialize = select;
+    return rule;
+}
+
+} // namespace
+
 KQResult CConnectionManager::SelectAndOpen(PortDescriptor* port, int32_t mode) {
     initialized_ = false;
-    if (port && comm_.IsLoaded()) comm_.KQC_SetPort(port);
-    // The library completes the current port even when no new one was given.
-    if (comm_.IsLoaded()) comm_.KQC_GetPort(port);
-    KQResult r = OpenPort(mode);
-    if (r != kKqcOk) return r;
-    if (!comm_.IsLoaded()) return kKqcNotLoaded;
-    r = comm_.KQC_Initialize();
-    if (r == kKqcOk) initialized_ = true;
-    return r;
+    open_ = false;
+    const PortOpenOutcome out = OpenPortByRule(comm_, port, ManagerRule(mode, true));
+    open_ = out.Opened();
+    initialized_ = out.stage == PortOpenStage::Done;
+    return out.result;
 }
 
 KQResult CConnectionManager::OpenPort(int32_t mode) {
-    ClosePort();
-    KQResult r = kKqcNotLoaded;
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        r = comm_.KQC_Open(mode);
-        if (r == kKqcOk) {
-            open_ = true;
-            return kKqcOk;
-        }
-        if (!comm_.IsLoaded()) break;
-    }
-    return r;
+    open_ = false;
+    const PortOpenOutcome out = OpenPortByRule(comm_, nullptr, ManagerRule(mode, false));
+    open_ = out.Opened();
+    return out.result;
 }
 
 KQResult CConnectionManager::ClosePort() {

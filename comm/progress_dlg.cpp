@@ -8,6 +8,10 @@ namespace kq {
 
 CProgressDlg::CProgressDlg() : fw::Dialog(IDD_COMM_STATE) {}
 
+HWND CProgressDlg::ProgressBar() const noexcept {
+    return Item(IDC_COMM_PROGRESS);
+}
+
 bool CProgressDlg::OnInitDialog() {
     PBRANGE range{};
     ::SendMessageW(ProgressBar(), PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));

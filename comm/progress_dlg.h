@@ -9,7 +9,7 @@ namespace kq {
 class CProgressDlg : public fw::Dialog {
 public:
     CProgressDlg();
-    HWND ProgressBar() const noexcept { return Item(1029); }
+    HWND ProgressBar() const noexcept;
     void SetRange(int low, int high) const;
     void SetPos(int pos) const;
     int GetPos() const;

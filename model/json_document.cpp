@@ -90,24 +90,15 @@ bool CanCreate(const picojson::object& root, std::string_view path) {
     return true;
 }
 
-bool OnlySpaceLeft(std::string_view rest) {
-    for (const char c : rest) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::int32_t JsonDocument::Parse(std::string_view text) {
     if (text.empty()) return kBadInput;
     picojson::value value;
-    std::string error;
-    const char* end = nullptr;
-    error = ParseJson(value, text, &end);
-    // Text after the object means a damaged file, not a longer one.
-    if (!error.empty() || !value.is<picojson::object>()) return kBadInput;
-    if (!OnlySpaceLeft(std::string_view(end, text.data() + text.size() - end))) return kBadInput;
+    // The object is read to its end; what follows it is not read, as model
+    // files have always been read (a terminating zero, an editor's end-of-file
+    // mark or the stale tail of a longer file do not make the object wrong).
+    if (!ParseJson(value, text).empty() || !value.is<picojson::object>()) return kBadInput;
     root_ = std::move(value.get<picojson::object>());
     return kOk;
 }

@@ -22,7 +22,8 @@ inline constexpr std::int32_t kRemoved = 0x7FFFFFFF;
 
 class JsonDocument {
 public:
-    // Replaces the document with the object in text; a failure keeps the old one.
+    // Replaces the document with the object that text begins with (blanks
+    // before it allowed, whatever follows it unread); a failure keeps the old one.
     std::int32_t Parse(std::string_view text);
     // Compact JSON text, no terminating zero.
     std::int32_t Serialize(std::vector<char>& out) const;

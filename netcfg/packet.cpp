@@ -55,6 +55,13 @@ template <std::size_t N> std::string_view View(const std::array<char, N>& a) {
 
 } // namespace
 
+std::optional<Bytes> ZeroFilled(ByteView reply, std::size_t required, std::size_t full) {
+    if (reply.size() < required) return std::nullopt;
+    Bytes out(reply.begin(), reply.end());
+    if (out.size() < full) out.resize(full, 0);
+    return out;
+}
+
 std::uint16_t GetBe16(ByteView b, std::size_t off) {
     return static_cast<std::uint16_t>(b[off] << 8 | b[off + 1]);
 }
@@ -209,11 +216,13 @@ Bytes EncodeNicData(const NicInfo& n, bool extended) {
     return d;
 }
 
-std::optional<NicInfo> DecodeNic(ByteView packet) {
-    auto h = DecodeHeader(packet);
-    if (!h || packet.size() < kMinNicReply) return std::nullopt;
+std::optional<NicInfo> DecodeNic(ByteView reply) {
+    auto h = DecodeHeader(reply);
+    if (!h) return std::nullopt;
+    const auto whole = ZeroFilled(reply, kMinNicReply, kMinNicReplyExtended);
+    if (!whole) return std::nullopt;
+    const ByteView packet(*whole);
     bool extended = h->result == kResultExtended;
-    if (extended && packet.size() < kMinNicReplyExtended) return std::nullopt;
     const std::uint8_t* d = Data(packet);
     NicInfo n;
     std::memcpy(n.texts.data(), d, 32);

@@ -93,6 +93,12 @@ inline constexpr std::size_t kMinWlanModeReply = 34;
 inline constexpr std::size_t kMinInfo02Reply = 20;
 inline constexpr std::size_t kMinInfo03Reply = 184;
 inline constexpr std::size_t kMinBufferSizeReply = 22;
+// Short replies that still read (ZeroFilled): a text needs only its header, the DNS names their
+// two flags.
+inline constexpr std::size_t kMinTextReply = 14;
+inline constexpr std::size_t kMinDnsNamesReply = 16;
+inline constexpr std::size_t kTextPacket = 270;
+inline constexpr std::size_t kDnsNamesPacket = 331;
 
 inline constexpr std::size_t kTextSize = 256; // location and administrator
 inline constexpr std::size_t kDnsName1Size = 63;
@@ -132,6 +138,12 @@ Bytes BuildReply(const Header& request, std::uint16_t result, ByteView data = {}
 char ReplyLetter(char requestLetter);
 // Letter of a request addressed by MAC: Q becomes P, S becomes I, others stay.
 char ByMacLetter(char requestLetter);
+
+// Reading a reply that is shorter than its object. Where the bytes a device left off are
+// optional (the rest of a zero-padded text or name, the extended NIC fields), the reply reads as
+// if they were zero: the reply extended with zeros to `full` bytes. A reply shorter than
+// `required`, the bytes its object cannot do without, gives nothing.
+std::optional<Bytes> ZeroFilled(ByteView reply, std::size_t required, std::size_t full);
 
 std::uint16_t GetBe16(ByteView b, std::size_t off);
 std::uint32_t GetBe32(ByteView b, std::size_t off);
@@ -189,7 +201,8 @@ struct NicInfo {
 };
 // Data bytes: 54, or 62 with the extended fields.
 Bytes EncodeNicData(const NicInfo& n, bool extended);
-// Needs 68 bytes, 76 with result 0xE000 (the extended fields); else nothing.
+// Needs 68 bytes; else nothing. With result 0xE000 the extended fields are read as far as the
+// reply carries them, the rest as zero (as in a reply without them).
 std::optional<NicInfo> DecodeNic(ByteView packet);
 
 struct NicFlags {

@@ -33,7 +33,9 @@ int ReadText(std::uint32_t address, std::uint32_t object, char* text) {
     text[0] = 0;
     int n = Simple(address, kQuery, object, {}, -2);
     if (n < 0) return n;
-    auto t = DecodeText(State().reply);
+    // The text is what the device sent; the rest of its zero-padded field reads as zero.
+    auto reply = ZeroFilled(State().reply, kMinTextReply, kTextPacket);
+    auto t = reply ? DecodeText(*reply) : std::nullopt;
     if (!t) return -6;
     CopyTerminated(text, kTextSize, t->data(), kTextSize); // the caller's buffer is 256 bytes
     return 0;
@@ -185,7 +187,9 @@ int32_t ZTSGetDNS(uint32_t address, ZTS_DNS* dns) {
     if (!s) return -2;
     int n = Request(s.get(), address, kQuery, kObjDnsNames);
     if (n < 0) return n;
-    auto names = DecodeDnsNames(State().reply);
+    // The flags are needed; the names are read as far as the device sent them.
+    auto namesReply = ZeroFilled(State().reply, kMinDnsNamesReply, kDnsNamesPacket);
+    auto names = namesReply ? DecodeDnsNames(*namesReply) : std::nullopt;
     if (!names) return -6;
     dns->flag1 = names->flag1;
     dns->flag2 = names->flag2;

@@ -35,15 +35,26 @@ public:
     const std::wstring& DisplayName() const { return displayName_; }
     int32_t SaveFlag() const { return saveFlag_; }
 
-    // 0; -2 missing; -3 bad format; -4 short read; -5/-7 from Register.
+    // 0; -2 missing; -3 bad format; -4 short read or file error; -7 out of
+    // memory. Whatever the result, every block read correctly is kept: a
+    // damaged block costs only itself where the file still tells where the
+    // next one starts, and nothing after a fault that does not.
     int32_t LoadFromFile(const std::wstring& path);
     // Writes only with the save flag 1. The old file is replaced only when the
     // new one was written completely.
     bool SaveToFile(const std::wstring& path, int32_t format1, int32_t format2,
                     const std::string& modelText);
 
+    // Reads at most 1000 printers, and none whose folder would lie outside
+    // the work folder. Returns the number of printers held.
     int32_t LoadPrinterRegistry(const std::wstring& folder, const std::wstring& workFolder);
+    // Writes the whole registry into a new UTF-16 file that then replaces the
+    // old one. The number of printers written; 0 with none (nothing is
+    // written); kRegistryNotWritten when the file could not be written.
     int32_t SavePrinterRegistry(const std::wstring& folder);
+    static constexpr int32_t kRegistryNotWritten = -1;
+    // Adds the printer unless it is registered or the registry is full; its
+    // folder is PORT_<registry size>, or the next number no printer uses.
     void AddPrinter(const std::wstring& workFolder, const std::wstring& device,
                     const std::wstring& port);
     std::wstring GetSettingFile(const std::wstring& device, const std::wstring& port) const;
@@ -51,10 +62,6 @@ public:
 
     void RemoveAt(int32_t index);
     void Clear() { blocks_.clear(); }
-
-    // A device name as it may stand in a file name: path separators and
-    // characters that Windows does not allow become "_".
-    static std::wstring SafeFileName(const std::wstring& name);
 
 protected:
     // One write to the setting file; tests replace it to make a write fail.
@@ -65,13 +72,14 @@ private:
         int32_t id;
         int32_t kind;
         int32_t reserved;
-        int32_t size;
-        std::vector<uint8_t> current;
+        int32_t size;                 // of the last write (the registered size until then)
+        std::vector<uint8_t> current; // exactly size bytes
         std::vector<uint8_t> initial;
     };
 
     const PrinterEntry* FindPrinter(const std::wstring& device, const std::wstring& port) const;
     bool WriteSettingFile(HANDLE file, int32_t format1, int32_t format2, const std::string& model);
+    bool WriteRegistry(const std::wstring& file) const;
     static std::wstring SettingFilePath(const std::wstring& work, const std::wstring& dir,
                                         const std::wstring& device);
 

@@ -10,6 +10,8 @@
 #include "base/trace.h"
 #include "fw/app.h"
 #include "base/bounded.h"
+#include "base/instance_property.h"
+#include "base/text.h"
 #include "comm/connection_manager.h"
 #include "comm/kqc.h"
 #include "comm/progress_dlg.h"
@@ -21,6 +23,7 @@
 #include "kq/model_info_manager.h"
 #include "kq/request_app.h"
 #include "lang/select_lang_dlg.h"
+#include "res/resource.h"
 #include "select/port_text.h"
 #include "views/static_item.h"
 
@@ -28,39 +31,11 @@ namespace kq {
 
 namespace {
 
-constexpr int kList = 1020;
-constexpr int kAddPort = 1003;
-constexpr int kDeletePort = 1004;
-constexpr int kHiddenCombo = 1000;
-constexpr int kGuide = 1018;
-constexpr int kPicture = 1027;
-constexpr int kHint = 1019;
-constexpr int kSelectLanguage = 1026;
-constexpr int kLanguageLabel = 1032;
-
 constexpr const wchar_t* kNoFileClosing =
     L"Could not find the required files.\nClosing application.";
 constexpr const wchar_t* kNoFileEnglish =
     L"Could not find the required files.\nDisplaying the screen in English.";
 constexpr const wchar_t* kCannotCommunicate = L"Cannot communicate with the printer.";
-
-// Every "%s" of a language-file text becomes the name; "%%" a single "%".
-// The text is never used as a format, so a file with other directives is harmless.
-std::wstring PutName(const std::wstring& text, const std::wstring& name) {
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] == L's') {
-            out += name;
-            ++i;
-        } else if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] == L'%') {
-            out += L'%';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -74,8 +49,8 @@ std::wstring CPrinterSelectDlg::ModelName() const {
 }
 
 std::wstring CPrinterSelectDlg::LoadFailedText() const {
-    return PutName(screenLang_.TextOr(LangTable::ScreenMessages, 3, kCannotCommunicate),
-                   ModelName());
+    return ReplacePercentS(screenLang_.TextOr(LangTable::ScreenMessages, 3, kCannotCommunicate),
+                           ModelName());
 }
 
 int CPrinterSelectDlg::Show(uint32_t kind, const std::wstring& text) const {
@@ -92,8 +67,7 @@ bool CPrinterSelectDlg::OnInitDialog() {
     langDlg_->LangMgr().SelectLanguage(data_->langFolder, data_->langId, CLangResMgr::kEnglishUs);
     langDlg_->LangMgr().LoadScreen(L"SELECT_LANG_DLG");
 
-    const std::wstring model = ModelName();
-    ::SetPropW(hwnd(), (L"KQ_UTILITY_" + model).c_str(), ::GetModuleHandleW(nullptr));
+    ::SetPropW(hwnd(), InstancePropertyName(ModelName()).c_str(), ::GetModuleHandleW(nullptr));
 
     if (ctx_.appInfo) {
         const wchar_t* name = ctx_.appInfo->GetUtilityName();
@@ -102,15 +76,15 @@ bool CPrinterSelectDlg::OnInitDialog() {
     }
 
     guide_ = std::make_unique<CStaticItem>();
-    guide_->SubclassDlgItem(kGuide, hwnd());
+    guide_->SubclassDlgItem(IDC_SELECT_MESSAGE, hwnd());
     guide_->SetBackgroundColor(::GetSysColor(COLOR_BTNFACE));
     picture_ = std::make_unique<CStaticPictureItem>();
-    picture_->SubclassDlgItem(kPicture, hwnd());
+    picture_->SubclassDlgItem(IDC_SELECT_PICTURE, hwnd());
 
-    HWND list = Item(kList);
+    HWND list = Item(IDC_SELECT_LIST);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
     // The add-port dialog is not part of this build yet.
-    ::EnableWindow(Item(kAddPort), FALSE);
+    ::EnableWindow(Item(IDC_SELECT_ADD_PORT), FALSE);
 
     if (ScreenLoad() == -1) {
         CancelPath();
@@ -118,14 +92,14 @@ bool CPrinterSelectDlg::OnInitDialog() {
     }
     SetRowHeight();
     if (DriverStartMode()) {
-        for (int id : {kHint, kAddPort, kDeletePort})
+        for (int id : {IDC_SELECT_HINT, IDC_SELECT_ADD_PORT, IDC_SELECT_DELETE_PORT})
             ::ShowWindow(Item(id), SW_HIDE);
     }
     return true;
 }
 
 void CPrinterSelectDlg::SetRowHeight() {
-    HWND list = Item(kList);
+    HWND list = Item(IDC_SELECT_LIST);
     RECT rc{};
     ::GetClientRect(list, &rc);
     const int perPage = ListView_GetCountPerPage(list);
@@ -152,15 +126,15 @@ int CPrinterSelectDlg::ScreenLoad() {
     portLang_.LoadScreen(L"PORT_ADD_DLG");
     screenLang_.LoadScreen(L"PRT_SELECT_DLG");
     screenLang_.ApplyCaptions(hwnd());
-    ::SendMessageW(Item(kHiddenCombo), CB_RESETCONTENT, 0, 0);
+    ::SendMessageW(Item(IDC_SELECT_HIDDEN_COMBO), CB_RESETCONTENT, 0, 0);
     screenLang_.FillComboBoxes(hwnd());
     screenLang_.ApplyListColumns(hwnd());
 
     languageLabel_ = screenLang_.TextOr(LangTable::ScreenStrings, 5, L"Select") + L": " +
                      langDlg_->LanguageDisplayName(data_->langId, L"English");
-    ::SetWindowTextW(Item(kLanguageLabel), languageLabel_.c_str());
+    ::SetWindowTextW(Item(IDC_SELECT_LANG_LABEL), languageLabel_.c_str());
 
-    HWND list = Item(kList);
+    HWND list = Item(IDC_SELECT_LIST);
     ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     RefreshList();
     ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
@@ -169,7 +143,7 @@ int CPrinterSelectDlg::ScreenLoad() {
 }
 
 void CPrinterSelectDlg::RefreshList() {
-    HWND list = Item(kList);
+    HWND list = Item(IDC_SELECT_LIST);
     // No row may outlive the descriptors it points at: take them out first.
     ListView_DeleteAllItems(list);
     lists_->Refresh();
@@ -206,13 +180,13 @@ void CPrinterSelectDlg::RefreshList() {
 }
 
 void CPrinterSelectDlg::UpdateButtons() {
-    const BOOL any = ListView_GetNextItem(Item(kList), -1, LVNI_SELECTED) >= 0;
+    const BOOL any = ListView_GetNextItem(Item(IDC_SELECT_LIST), -1, LVNI_SELECTED) >= 0;
     ::EnableWindow(Item(IDOK), any);
-    ::EnableWindow(Item(kDeletePort), any);
+    ::EnableWindow(Item(IDC_SELECT_DELETE_PORT), any);
 }
 
 PortDescriptor* CPrinterSelectDlg::SelectedRowPort() const {
-    HWND list = Item(kList);
+    HWND list = Item(IDC_SELECT_LIST);
     const int sel = ListView_GetNextItem(list, -1, LVNI_SELECTED);
     if (sel < 0) return nullptr;
     LVITEMW item{};
@@ -281,13 +255,13 @@ void CPrinterSelectDlg::Finish(INT_PTR result) {
 
 bool CPrinterSelectDlg::OnCommand(WORD id, WORD code, HWND control) {
     switch (id) {
-    case kAddPort:
+    case IDC_SELECT_ADD_PORT:
         OnAddPort();
         return true;
-    case kDeletePort:
+    case IDC_SELECT_DELETE_PORT:
         OnDeletePort();
         return true;
-    case kSelectLanguage:
+    case IDC_SELECT_LANGUAGE:
         OnSelectLanguage();
         return true;
     default:
@@ -325,7 +299,7 @@ void CPrinterSelectDlg::OnSelectLanguage() {
 }
 
 LRESULT CPrinterSelectDlg::OnNotify(const NMHDR* header) {
-    if (!header || header->idFrom != kList) return 0;
+    if (!header || header->idFrom != IDC_SELECT_LIST) return 0;
     switch (header->code) {
     case LVN_ITEMCHANGED:
         UpdateButtons();
@@ -356,7 +330,7 @@ LRESULT CPrinterSelectDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         OnLoaded(static_cast<int32_t>(wp));
         return 0;
     case WM_DESTROY:
-        ::RemovePropW(hwnd(), (L"KQ_UTILITY_" + ModelName()).c_str());
+        ::RemovePropW(hwnd(), InstancePropertyName(ModelName()).c_str());
         break;
     default:
         break;

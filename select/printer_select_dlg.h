@@ -23,6 +23,8 @@
 
 #include "base/clock.h"
 #include "base/win_handles.h"
+#include "comm/port_opener.h"
+#include "engines/device_info_wait.h"
 #include "fw/dialog.h"
 #include "kq/app_data.h"
 #include "kq/kqcomm.h"
@@ -98,6 +100,10 @@ public:
     KQResult TestCommunication(PortDescriptor* port);
     // SetPort, GetPort, Open(1) (0x80000002 accepted), Initialize; 0x8000000B: port in use.
     KQResult OpenPort(PortDescriptor* port);
+    // The figures OpenPort gives the port opener (comm/port_opener.h).
+    static PortOpenRule OpenRule();
+    // The figures of the loading worker's device-information wait (engines/device_info_wait.h).
+    static DeviceInfoWaitRule LoadWaitRule();
     // Copies the descriptor into the record's selected port and sets its interface kind.
     void SetSelectedPort(const PortDescriptor* port);
     // The matched queue's name into buffer (260 characters); false when there is none.

@@ -6,6 +6,7 @@
 #include "select/printer_select_dlg.h"
 
 #include "comm/progress_dlg.h"
+#include "engines/device_info_wait.h"
 #include "kq/engine_managers.h"
 
 namespace kq {
@@ -44,24 +45,26 @@ DWORD WINAPI CPrinterSelectDlg::LoaderThread(void* self) {
     return 0;
 }
 
+DeviceInfoWaitRule CPrinterSelectDlg::LoadWaitRule() {
+    DeviceInfoWaitRule rule;
+    rule.pollMs = kLoadRetryMs;
+    rule.limitMs = kLoadWaitMs;
+    rule.retry = DeviceInfoRetry::Busy;
+    rule.secondLoadAtOnce = true;
+    return rule; // the load option is set once, on OK
+}
+
 int32_t CPrinterSelectDlg::RunLoader() {
     Clock& clock = ctx_.clock ? *ctx_.clock : SystemClock();
-    IDeviceInfoManager& engine = *ctx_.deviceInfo;
     HWND dlg = notifyWindow_;
-    const uint64_t start = clock.NowMs();
-    int32_t r = engine.Load();
-    const bool waiting = r == kDeviceInfoBusy;
-    ::PostMessageW(dlg, kMsgPhase, waiting ? 1 : 0, 0);
-    if (waiting) {
-        r = engine.Load();
-        while (r != 1) {
-            const uint64_t elapsed = clock.NowMs() - start;
-            if (elapsed > kLoadWaitMs || r != kDeviceInfoBusy) break;
-            ::PostMessageW(dlg, kMsgProgress, static_cast<WPARAM>(elapsed / 1000 * 5 / 3 + 1), 0);
-            clock.SleepMs(kLoadRetryMs);
-            r = engine.Load();
-        }
-    }
+    DeviceInfoWaitProgress progress;
+    progress.firstAnswer = [dlg](int32_t r) {
+        ::PostMessageW(dlg, kMsgPhase, r == kDeviceInfoBusy ? 1 : 0, 0);
+    };
+    progress.beforePause = [dlg](uint64_t elapsed) {
+        ::PostMessageW(dlg, kMsgProgress, static_cast<WPARAM>(elapsed / 1000 * 5 / 3 + 1), 0);
+    };
+    const int32_t r = WaitForDeviceInfo(*ctx_.deviceInfo, LoadWaitRule(), clock, progress);
     ::PostMessageW(dlg, kMsgProgress, 100, 0);
     return r;
 }

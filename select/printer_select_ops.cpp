@@ -9,6 +9,7 @@
 
 #include "base/bounded.h"
 #include "comm/kqc.h"
+#include "comm/port_opener.h"
 #include "comm/progress_dlg.h"
 #include "kq/command_line.h"
 #include "lang/select_lang_dlg.h"
@@ -17,10 +18,6 @@
 #include "views/static_item.h"
 
 namespace kq {
-
-namespace {
-constexpr KQResult kNullPort = static_cast<KQResult>(0x80000001u);
-}
 
 CPrinterSelectDlg::CPrinterSelectDlg()
     : fw::Dialog(IDD_PRINTER_SELECT), data_(std::make_unique<AppData>()),
@@ -65,7 +62,7 @@ void CPrinterSelectDlg::SetDriverPrinter(const wchar_t* name) {
 PortDescriptor* CPrinterSelectDlg::FindPortEntry(const wchar_t* portName) {
     std::wstring_view name = portName ? portName : L"";
     // Rows of a shown list point into the lists that the refresh replaces.
-    if (hwnd()) ListView_DeleteAllItems(Item(1020));
+    if (hwnd()) ListView_DeleteAllItems(Item(IDC_SELECT_LIST));
     lists_->RefreshRegistered();
     PortDescriptor* found = lists_->FindRegisteredByTail(name);
     if (found) matchedQueue_ = lists_->FindQueueByTailPrefix(name);
@@ -77,7 +74,7 @@ PortDescriptor* CPrinterSelectDlg::FindPortEntry(const wchar_t* portName) {
 KQResult CPrinterSelectDlg::TestCommunication(PortDescriptor* port) {
     KQResult r;
     if (!port)
-        r = kNullPort;
+        r = kKqcNullPort;
     else if (!ctx_.comm || !ctx_.comm->IsLoaded())
         r = kKqcNotLoaded;
     else
@@ -86,17 +83,19 @@ KQResult CPrinterSelectDlg::TestCommunication(PortDescriptor* port) {
     return r;
 }
 
+PortOpenRule CPrinterSelectDlg::OpenRule() {
+    PortOpenRule rule;
+    rule.select = PortSelect::StopOnFailure;
+    rule.openMode = 1;
+    rule.attempts = 1;
+    rule.alsoAccepted = kKqcOpenAccepted;
+    rule.initialize = true;
+    return rule; // every failure answers the library's own code
+}
+
 KQResult CPrinterSelectDlg::OpenPort(PortDescriptor* port) {
-    if (!port) return kNullPort;
-    if (!ctx_.comm || !ctx_.comm->IsLoaded()) return kKqcNotLoaded;
-    CKQCEx& c = *ctx_.comm;
-    KQResult r = c.KQC_SetPort(port);
-    if (r != kKqcOk) return r;
-    r = c.KQC_GetPort(port);
-    if (r != kKqcOk) return r;
-    r = c.KQC_Open(1);
-    if (r != kKqcOk && r != kKqcOpenAccepted) return r;
-    return c.KQC_Initialize();
+    if (!ctx_.comm) return port ? kKqcNotLoaded : kKqcNullPort;
+    return OpenPortByRule(*ctx_.comm, port, OpenRule()).result;
 }
 
 void CPrinterSelectDlg::SetSelectedPort(const PortDescriptor* port) {

@@ -46,11 +46,15 @@ static_assert(offsetof(PluginBlockHeader, kind) == 8);
 static_assert(offsetof(PluginBlockHeader, size) == 12);
 static_assert(offsetof(PluginBlockHeader, pluginOwned) == 16);
 
+// Block sizes, header included: a block holds its header and at least one
+// byte; a setting file carries no block above 16 MB.
+inline constexpr int32_t kPluginMinBlockSize = 33;
+inline constexpr int32_t kPluginMaxBlockSize = 16 * 1024 * 1024;
+
 inline constexpr int32_t kPluginDataOk = 0;
 inline constexpr int32_t kPluginNoBlock = -1;
-inline constexpr int32_t kPluginBadImage =
-    -3; // image shorter than its header or larger than its block
-inline constexpr int32_t kPluginBadSize = -5;
+inline constexpr int32_t kPluginBadImage = -3; // WriteBlock: no image, or a size out of range
+inline constexpr int32_t kPluginBadSize = -5;  // Register: a size out of range
 inline constexpr int32_t kPluginNoMemory = -7;
 
 class IPluginDataMgr {
@@ -59,8 +63,10 @@ public:
     virtual int32_t Register(const PluginBlockDesc* desc) = 0;
     virtual int32_t RegisterInfo(const PluginInfo* info) = 0;
     virtual int32_t FindIndex(int32_t id) = 0;
-    // Stamps size into bytes 12..15 of the caller's image, then stores it.
+    // Stamps size into bytes 12..15 of the caller's image, then stores it:
+    // the block's size becomes size, smaller or larger than before.
     virtual int32_t WriteBlock(int32_t id, void* image, int32_t size) = 0;
+    // Copies the smaller of size and the block's size; the rest stays zero.
     virtual int32_t ReadBlock(int32_t id, void* buffer, int32_t size) = 0;
     virtual int32_t GetCount() = 0;
     virtual bool SettingFileExists(const wchar_t* deviceName, const wchar_t* portName) = 0;

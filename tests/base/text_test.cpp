@@ -20,6 +20,28 @@ TEST(Text, InvalidUtf8BecomesReplacementCharacter) {
               L"b");
 }
 
+TEST(Text, PercentSIsTheOnlyPlaceholder) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* value;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"Is it a %s?", L"KQ-R80", L"Is it a KQ-R80?"},
+        {L"Restart %s.\nClose %s now.", L"KQUtility", L"Restart KQUtility.\nClose KQUtility now."},
+        {L"No placeholder.", L"KQ-R80", L"No placeholder."},
+        {L"%d of %s", L"KQ-R80", L"%d of KQ-R80"}, // no other directive is read
+        {L"100%% %s", L"KQ-R80", L"100%% KQ-R80"}, // "%%" is not an escape
+        {L"%%s", L"X", L"%X"},                     // the first "%" is plain text
+        {L"50% done%", L"X", L"50% done%"},        // a lone "%" at the end
+        {L"%s", L"%s%d", L"%s%d"},                 // the value is put in as it is
+        {L"%S and %s", L"x", L"%S and x"},         // only lower-case s
+        {L"", L"x", L""},
+        {L"%s%s", L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kq::ReplacePercentS(c.text, c.value), c.expected) << c.text;
+}
+
 TEST(Bounded, CopiesCutsAndAlwaysTerminates) {
     wchar_t buf[5];
     for (auto& c : buf)

@@ -1,11 +1,13 @@
 // A recording KQComm.dll for call-order tests: every export appends
 // "NAME(args)" to a log (pointers as "null" or "p") and returns the result
-// scripted for it (0 unless set). Built without the optional exports when
+// scripted for it: the next of its queued results while there are any, else
+// its fixed result (0 unless set). Built without the optional exports when
 // KQCOMM_FAKE_NO_OPTIONAL is defined.
 
 #include <windows.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@ namespace {
 std::mutex g_mutex;
 std::string g_log;
 std::map<std::string, kq::KQResult> g_results;
+std::map<std::string, std::deque<kq::KQResult>> g_queued;
 
 template <typename T> std::string Arg(T v) {
     if constexpr (std::is_pointer_v<T>)
@@ -37,6 +40,12 @@ template <typename... A> kq::KQResult Record(const char* name, A... args) {
     std::lock_guard lock(g_mutex);
     if (!g_log.empty()) g_log += ' ';
     g_log += text;
+    auto queued = g_queued.find(name);
+    if (queued != g_queued.end() && !queued->second.empty()) {
+        kq::KQResult r = queued->second.front();
+        queued->second.pop_front();
+        return r;
+    }
     auto it = g_results.find(name);
     return it == g_results.end() ? kq::kKqcOk : it->second;
 }
@@ -60,11 +69,21 @@ __declspec(dllexport) void __stdcall FakeKqc_Reset() {
     std::lock_guard lock(g_mutex);
     g_log.clear();
     g_results.clear();
+    g_queued.clear();
 }
 
 __declspec(dllexport) void __stdcall FakeKqc_SetResult(const char* name, kq::KQResult result) {
     std::lock_guard lock(g_mutex);
     g_results[name] = result;
+}
+
+// Results for the next calls of one export, in order, before its fixed result.
+__declspec(dllexport) void __stdcall FakeKqc_QueueResults(const char* name,
+                                                          const kq::KQResult* results,
+                                                          uint32_t count) {
+    std::lock_guard lock(g_mutex);
+    auto& queue = g_queued[name];
+    queue.insert(queue.end(), results, results + count);
 }
 
 // Copies the log (terminated, cut to capacity); returns its full length.

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "kq/kqcomm.h"
 
@@ -17,6 +18,11 @@ public:
     void Reset() { Call<void(__stdcall*)()>("FakeKqc_Reset"); }
     void SetResult(const char* name, KQResult r) {
         Call<void(__stdcall*)(const char*, KQResult)>("FakeKqc_SetResult", name, r);
+    }
+    // Results of the next calls of one export, before its fixed result.
+    void QueueResults(const char* name, const std::vector<KQResult>& results) {
+        Call<void(__stdcall*)(const char*, const KQResult*, uint32_t)>(
+            "FakeKqc_QueueResults", name, results.data(), static_cast<uint32_t>(results.size()));
     }
     std::string Log() {
         auto fn = Get<uint32_t(__stdcall*)(char*, uint32_t)>("FakeKqc_Log");

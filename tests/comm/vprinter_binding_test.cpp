@@ -10,6 +10,7 @@
 #include "base/bounded.h"
 #include "base/text.h"
 #include "comm/connection_manager.h"
+#include "comm/port_opener.h"
 #include "tests/comm/raw_status_sink.h"
 #include "vprinter/vprinter_fixture.h"
 #include "vprinter/protocol.h"
@@ -173,6 +174,44 @@ TEST_P(VprinterBindingTest, PortHeldByAnotherClientIsInUseUntilItLeaves) {
     }
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(manager_.IsInitialized());
+}
+
+// The port opener with the form views' reconnect figures (ten opens 500 ms
+// apart; -60 when they all fail) on the real library: a held port costs all
+// ten opens on a virtual clock and leaves the other client served; once it
+// leaves, the same figures in real time open the port and the printer answers.
+TEST_P(VprinterBindingTest, OpenerRetriesAHeldPortAndOpensItOnceFree) {
+    kq::PortOpenRule reconnect;
+    reconnect.close = kq::PortClose::BeforeSelect;
+    reconnect.attempts = 10;
+    reconnect.pauseMs = 500;
+    reconnect.selectFailed = -68;
+    reconnect.openFailed = -60;
+    reconnect.initializeFailed = -68;
+
+    kq::test::PrinterClient other;
+    ASSERT_TRUE(GetParam() ? other.OpenTcp(printer_.address())
+                           : other.OpenPipe(printer_.pipePath()));
+    kq::VirtualClock clock;
+    kq::PortOpenOutcome held = kq::OpenPortByRule(comm(), port_.get(), reconnect, clock);
+    EXPECT_EQ(held.result, -60);
+    EXPECT_EQ(held.stage, kq::PortOpenStage::Open);
+    EXPECT_EQ(held.opens, 10);
+    EXPECT_EQ(clock.NowMs(), 4500u);
+    ASSERT_TRUE(other.Send(vp::EncodeIdentityQuery(vp::IdentityField::SerialNumber)));
+    EXPECT_TRUE(other.ReadKind(vp::ReplyKind::Identity));
+
+    other.Close();
+    kq::PortOpenOutcome freed = kq::OpenPortByRule(comm(), port_.get(), reconnect);
+    ASSERT_EQ(freed.result, 0);
+    EXPECT_EQ(freed.stage, kq::PortOpenStage::Done);
+    EXPECT_GE(freed.opens, 1);
+    vp::Bytes query = vp::EncodeIdentityQuery(vp::IdentityField::TypeName);
+    uint32_t written = 0;
+    ASSERT_EQ(comm().Write(query.data(), static_cast<uint32_t>(query.size()), &written, -1), 0);
+    auto reply = ReadReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, vp::ReplyKind::Identity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, VprinterBindingTest, ::testing::Values(true, false),

@@ -258,7 +258,7 @@ TEST(DeviceInfoWait, RetriesEverySecondUpToTwoMinutes) {
     } cases[] = {
         {0, kDeviceInfoBusy, 1, 1},
         {5, kDeviceInfoBusy, 1, 6},
-        {1000, kDeviceInfoBusy, kDeviceInfoBusy, 121},       // gives up after 120 s
+        {1000, kDeviceInfoBusy, kDeviceInfoBusy, 122},       // the first answer after 120 s ends it
         {1000, kDeviceInfoNoAnswer, kDeviceInfoNoAnswer, 1}, // a dead port ends the wait at once
     };
     for (const auto& c : cases) {

@@ -161,8 +161,8 @@ TEST(JsonParse, BadTextKeepsThePreviousDocument) {
                          "[1,2]",
                          "\"text\"",
                          "{\"a\":",
-                         "{} {\"b\":\"2\"}",
-                         "{\"a\":\"1\"} x",
+                         " [] {\"b\":\"2\"}", // text before the object
+                         "x {\"b\":\"2\"}",
                          "nul",
                          "{\"n\": 1E999}",
                          "{\"n\": -9999999999999E9999999}"}; // numbers that are not finite
@@ -171,8 +171,25 @@ TEST(JsonParse, BadTextKeepsThePreviousDocument) {
     std::string out;
     EXPECT_EQ(doc.GetString("a", out), kOk);
     EXPECT_EQ(out, "1");
-    EXPECT_EQ(doc.Parse("{\"b\":\"2\"}\r\n  "), kOk); // trailing blanks are fine
+    EXPECT_EQ(doc.Parse("{\"b\":\"2\"}"), kOk);
     EXPECT_EQ(doc.GetString("a", out), kMissing);
+}
+
+// The object is read to its end and whatever follows is left unread, as the
+// model files have always been read: a file that ends in a terminating zero,
+// an editor's end-of-file mark or the tail of a longer file written over it
+// still loads.
+TEST(JsonParse, TextAfterTheObjectIsNotRead) {
+    const std::string after[] = {"\r\n  ", std::string(1, '\0'), std::string("\0\0\0\0", 4), "\x1A",
+                                 " x",     "{\"b\":\"3\"}",      "\"val\":\"1\"}}\r\n"};
+    for (const std::string& tail : after) {
+        SCOPED_TRACE(testing::PrintToString(tail));
+        JsonDocument doc;
+        ASSERT_EQ(doc.Parse("{\"b\":\"2\"}" + tail), kOk);
+        std::string out;
+        EXPECT_EQ(doc.GetString("b", out), kOk);
+        EXPECT_EQ(out, "2");
+    }
 }
 
 TEST(JsonParse, SerializeRoundTripsCompactly) {
@@ -194,16 +211,15 @@ TEST(JsonFile, LoadFileNeedsAReadableNonEmptyObject) {
     dir.Write(L"empty.json", "");
     dir.Write(L"broken.json", R"({"A":{"val":"1"})");
     dir.Write(L"array.json", "[]");
+    dir.Write(L"terminated.json", std::string(R"({"A":{"val":"1"}})") + '\0');
 
     struct Case {
         std::wstring name;
         bool loads;
     };
-    const Case cases[] = {{L"good.json", true},
-                          {L"empty.json", false},
-                          {L"broken.json", false},
-                          {L"array.json", false},
-                          {L"absent.json", false}};
+    const Case cases[] = {{L"good.json", true},       {L"empty.json", false},
+                          {L"broken.json", false},    {L"array.json", false},
+                          {L"terminated.json", true}, {L"absent.json", false}};
     for (const auto& c : cases) {
         CJSONParser parser;
         EXPECT_EQ(parser.LoadFile(dir.Path() + c.name), c.loads);

@@ -88,10 +88,99 @@ TEST_F(Ops, TextsAreAlwaysTerminated) {
     Answer(kObjLocation, 0x0009, Bytes(256, 'L')); // result not examined; text fills the field
     ASSERT_EQ(ops::ZTSGetLocation(A(), text), 0);
     EXPECT_EQ(std::strlen(text), 255u);
-    Answer(kObjAdmin, 0, Bytes(100, 'A')); // shorter than the field
-    EXPECT_EQ(ops::ZTSGetAdmin(A(), text), -6);
-    EXPECT_STREQ(text, "");
     EXPECT_EQ(ops::ZTSGetAdmin(A(), nullptr), -1);
+}
+
+// A reply shorter than its object: a zero-padded text or name is read as far as the device
+// sent it, the rest of its field reading as zero; the extended NIC fields likewise, as a reply
+// without them reads. A missing flag, count, address or basic NIC field makes the reply
+// unusable (-6).
+TEST_F(Ops, ShortTextAndNameReplies) {
+    struct Case {
+        const char* what;
+        std::uint32_t object;
+        Bytes data;
+        int result;
+        std::string first, second; // the text, or the two DNS names
+    };
+    const Bytes name1{0x00, 0x01, 'n', 's', '1', 0};
+    Bytes cutInName2{0x00, 0x01};
+    cutInName2.resize(2 + 63, 0);
+    std::memcpy(&cutInName2[2], "printer", 7);
+    cutInName2.insert(cutInName2.end(), {'e', 'x', 'a'});
+    const Case cases[] = {
+        {"text and terminator", kObjLocation, Bytes{'H', 'a', 'l', 'l', ' ', '3', 0}, 0, "Hall 3",
+         ""},
+        {"text without terminator", kObjAdmin, Bytes(100, 'A'), 0, std::string(100, 'A'), ""},
+        {"no text at all", kObjLocation, {}, 0, "", ""},
+        {"first name only", kObjDnsNames, name1, 0, "ns1", ""},
+        {"cut in the second name", kObjDnsNames, cutInName2, 0, "printer", "exa"},
+        {"one flag only", kObjDnsNames, Bytes{0x00}, -6, "", ""},
+        {"no names, no flags", kObjDnsNames, {}, -6, "", ""},
+        {"fewer addresses than counted", kObjDnsServers, Bytes{0, 1, 4, 1, 2, 3, 4}, -6, "", ""},
+        {"no count", kObjDnsServers, Bytes{0, 1}, -6, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer(c.object, 0, c.data);
+        if (c.object == kObjLocation || c.object == kObjAdmin) {
+            char text[256];
+            std::memset(text, 0x55, sizeof text);
+            const int r = c.object == kObjLocation ? ops::ZTSGetLocation(A(), text)
+                                                   : ops::ZTSGetAdmin(A(), text);
+            EXPECT_EQ(r, c.result);
+            EXPECT_EQ(std::string(text), c.first);
+            continue;
+        }
+        ZTS_DNS d;
+        std::memset(&d, 0x55, sizeof d);
+        EXPECT_EQ(ops::ZTSGetDNS(A(), &d), c.result);
+        if (c.result != 0) continue;
+        EXPECT_EQ(d.flag1, 0x00);
+        EXPECT_EQ(d.flag2, 0x01);
+        EXPECT_EQ(std::string(d.name1), c.first);
+        EXPECT_EQ(std::string(d.name2), c.second);
+        EXPECT_EQ(d.count, 2); // the servers' reply is whole
+    }
+}
+
+TEST_F(Ops, ShortNicReplies) {
+    const NicInfo nic = dev->With([](DeviceState& s) { return s.nic; });
+    const Bytes plain = EncodeNicData(nic, false); // 54 data bytes: no extended fields
+    Bytes noCaps = EncodeNicData(nic, true);
+    noCaps.resize(58); // the extended bytes, not the capability bits
+    struct Case {
+        const char* what;
+        std::uint16_t result;
+        Bytes data;
+        int expected;
+        int wireless;
+    };
+    const Case cases[] = {
+        {"0xE000 without the extended fields", kResultExtended, plain, 0, 0},
+        {"0xE000 without the capability bits", kResultExtended, noCaps, 0, 1},
+        {"one byte short of the basic fields", kResultOk, Bytes(plain.begin(), plain.end() - 1), -6,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer(kObjNic, c.result, c.data);
+        ZTS_NIC_INFO info;
+        EXPECT_EQ(ops::ZTSGetNICInfo(A(), &info), c.expected);
+        EXPECT_EQ(info.wireless, c.wireless);
+        if (c.expected == 0) {
+            EXPECT_EQ(info.mac[5], 0x03);
+        }
+    }
+    // Without the capability bits the serial number is not asked for; the settings still read.
+    Answer(kObjNic, kResultExtended, plain);
+    ZTS_SETTINGS s;
+    ZTS_WIRELESS w;
+    ASSERT_EQ(ops::ZTSGetSettingsByIP(A(), &s, &w), 0);
+    EXPECT_EQ(dev->Received().back(), "Q00000010");
+    EXPECT_EQ(s.address, A());
+    EXPECT_STREQ(s.serial, "");
+    EXPECT_EQ(w.channel, 0); // not known to be wireless-capable
 }
 
 TEST_F(Ops, DnsReadAndItsFaultyReplies) {
@@ -106,10 +195,6 @@ TEST_F(Ops, DnsReadAndItsFaultyReplies) {
     nine.resize(3 + 36, 0);
     Answer(kObjDnsServers, 0, nine);
     EXPECT_EQ(ops::ZTSGetDNS(A(), &d), -255);
-    Answer(kObjDnsServers, 0, Bytes{0, 1, 4, 1, 2, 3, 4}); // count beyond the datagram
-    EXPECT_EQ(ops::ZTSGetDNS(A(), &d), -6);
-    Answer(kObjDnsNames, 0, Bytes(100, 'n'));
-    EXPECT_EQ(ops::ZTSGetDNS(A(), &d), -6);
 }
 
 TEST_F(Ops, PrinterObjects) {

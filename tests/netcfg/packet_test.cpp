@@ -161,7 +161,7 @@ TEST(Packet, NicFlagsAndListingFilter) {
     EXPECT_TRUE(DeriveFlags(kResultOk, gen).hardwareGeneration);
 }
 
-TEST(Packet, NicDecodeRefusesFieldsBeyondTheDatagram) {
+TEST(Packet, NicDecodeNeedsTheBasicFieldsOnly) {
     Header q{kQuery, kObjNic, 0, 0};
     NicInfo n = Nic("WX-L100", 4, 2);
     n.value1 = 0x01020304;
@@ -177,10 +177,18 @@ TEST(Packet, NicDecodeRefusesFieldsBeyondTheDatagram) {
     EXPECT_EQ(d->caps, 4u);
     EXPECT_EQ(d->mac, kMac);
     EXPECT_TRUE(DecodeNic(plain));
-    // 0xE000 with only the plain fields: the extended ones are not there to read.
-    Bytes cut = BuildReply(q, kResultExtended, EncodeNicData(n, false));
-    EXPECT_FALSE(DecodeNic(cut));
+    // 0xE000 with only some of the extended fields: the missing ones read as zero.
+    for (std::size_t extra : {0, 2, 4, 6}) {
+        Bytes data = EncodeNicData(n, true);
+        data.resize(54 + extra);
+        auto cut = DecodeNic(BuildReply(q, kResultExtended, data));
+        ASSERT_TRUE(cut) << extra;
+        EXPECT_EQ(cut->mac, kMac);
+        EXPECT_EQ(cut->ext[1], extra >= 2 ? n.ext[1] : 0) << extra;
+        EXPECT_EQ(cut->caps, 0u) << extra; // bit 2 is in the last byte
+    }
     EXPECT_FALSE(DecodeNic(Bytes(plain.begin(), plain.end() - 1)));
+    EXPECT_FALSE(DecodeNic(Bytes(ext.begin(), ext.begin() + kMinNicReply - 1)));
     EXPECT_TRUE(IsListingReply(BuildPacket('p', kObjNic)));
     EXPECT_FALSE(IsListingReply(BuildPacket('q', kObjNic)));
     EXPECT_FALSE(IsListingReply(BuildPacket('p', kObjSequence)));
@@ -211,6 +219,14 @@ TEST(Packet, ObjectLayouts) {
     Bytes full = BuildPacket('q', kObjLocation, Bytes(256, 'A'));
     EXPECT_EQ(std::strlen(DecodeText(full)->data()), 256u); // terminated after the field
     EXPECT_FALSE(DecodeText(Bytes(full.begin(), full.end() - 1)));
+    // A short reply reads through ZeroFilled: what it lacks up to `full` is zero.
+    Bytes shortText = BuildPacket('q', kObjLocation, Bytes{'H', 'i'});
+    auto filled = ZeroFilled(shortText, kMinTextReply, kTextPacket);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(filled->size(), kTextPacket);
+    EXPECT_STREQ(DecodeText(*filled)->data(), "Hi");
+    EXPECT_EQ(ZeroFilled(full, kMinTextReply, kTextPacket)->size(), full.size());
+    EXPECT_FALSE(ZeroFilled(Bytes(13, 'Z'), kMinTextReply, kTextPacket));
 
     DnsNames names;
     std::memcpy(names.name1.data(), "n1", 2);

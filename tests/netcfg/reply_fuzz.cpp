@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "netcfg/packet.h"
@@ -33,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeIpSettings(p);
     DecodeText(p);
     DecodeDnsNames(p);
+    if (auto t = ZeroFilled(p, kMinTextReply, kTextPacket)) {
+        if (!DecodeText(*t)) std::abort(); // a filled reply always reads
+    }
+    if (auto d = ZeroFilled(p, kMinDnsNamesReply, kDnsNamesPacket)) {
+        if (!DecodeDnsNames(*d)) std::abort();
+    }
     DnsServers servers;
     DecodeDnsServers(p, servers);
     DecodeWlanChannel(p);

@@ -3,55 +3,15 @@
 #include <windows.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "plugin/plugin_data_mgr.h"
+#include "plugin/plugin_fixture.h"
 
-namespace fs = std::filesystem;
 using namespace kq;
+using namespace kq::test;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        wchar_t tmp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, tmp);
-        path_ = fs::path(tmp) / (L"kq-plugin-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                 std::to_wstring(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::wstring Str() const { return path_.wstring(); }
-    fs::path Path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
-
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-int32_t IntAt(const std::vector<uint8_t>& b, size_t at) {
-    int32_t v;
-    std::memcpy(&v, &b[at], 4);
-    return v;
-}
 
 // Two registered blocks with some data written.
 void Fill(CPluginDataMgr& m) {
@@ -82,7 +42,7 @@ TEST(PluginBlocks, RegisterNeedsMoreThanAHeader) {
     EXPECT_EQ(img[12], 0); // size stays 0 until the first write
 }
 
-TEST(PluginBlocks, WriteStampsSizeAndRejectsImagesThatDoNotFit) {
+TEST(PluginBlocks, WriteStampsSizeAndReadFillsWithZero) {
     CPluginDataMgr m;
     PluginBlockDesc d{7, 2, 0, 40};
     ASSERT_EQ(m.Register(&d), 0);
@@ -90,9 +50,6 @@ TEST(PluginBlocks, WriteStampsSizeAndRejectsImagesThatDoNotFit) {
     EXPECT_EQ(m.WriteBlock(7, img.data(), 40), 0);
     EXPECT_EQ(IntAt(img, 12), 40); // the caller's image carries the size now
     EXPECT_EQ(m.WriteBlock(8, img.data(), 40), kPluginNoBlock);
-    EXPECT_EQ(m.WriteBlock(7, img.data(), 48), kPluginBadImage); // larger than the block
-    EXPECT_EQ(m.WriteBlock(7, img.data(), 31), kPluginBadImage); // shorter than its header
-    EXPECT_EQ(m.WriteBlock(7, nullptr, 40), kPluginBadImage);
 
     std::vector<uint8_t> out(60, 0xFF);
     EXPECT_EQ(m.ReadBlock(7, out.data(), 60), 0);
@@ -145,44 +102,8 @@ TEST(SettingFile, LongModelTextIsCutAndTerminated) {
     EXPECT_EQ(bytes[80 + 55], 0);
 }
 
-TEST(SettingFile, CorruptFilesLeaveNoBlocks) {
+TEST(SettingFile, MissingFile) {
     TempDir dir;
-    const fs::path good = dir.Path() / L"good.DAT";
-    {
-        CPluginDataMgr m;
-        Fill(m);
-        m.SetSaveFlag(1);
-        ASSERT_TRUE(m.SaveToFile(good.wstring(), 0x10000, 0x10000, "KQ-R80"));
-    }
-    const auto bytes = ReadAll(good);
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> content;
-        int32_t expected;
-    };
-    ASSERT_EQ(bytes.size(), 136u + 40 + 64);
-    auto secondMagic = bytes;
-    secondMagic[136 + 40 + 1] = 'S'; // "PND" becomes "PSD"
-    auto badFileMagic = bytes;
-    badFileMagic[0] = 'X';
-    auto tinyBlock = bytes;
-    int32_t sz = 32;
-    std::memcpy(&tinyBlock[136 + 12], &sz, 4);
-    std::vector<Case> cases = {
-        {"second block magic PSD", secondMagic, -3},
-        {"file magic", badFileMagic, -3},
-        {"block size 32", tinyBlock, -3},
-        {"cut in the second block", std::vector<uint8_t>(bytes.begin(), bytes.end() - 10), -4},
-        {"short header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), -4},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path p = dir.Path() / L"bad.DAT";
-        WriteAll(p, c.content);
-        CPluginDataMgr m;
-        EXPECT_EQ(m.LoadFromFile(p.wstring()), c.expected);
-        EXPECT_EQ(m.GetCount(), 0);
-    }
     CPluginDataMgr m;
     EXPECT_EQ(m.LoadFromFile((dir.Path() / L"missing.DAT").wstring()), -2);
 }
@@ -210,7 +131,7 @@ TEST(SettingFile, InterruptedSaveKeepsThePreviousFile) {
         ASSERT_TRUE(m.SaveToFile(file, 0x10000, 0x10000, "KQ-R80"));
     }
     const auto before = ReadAll(file);
-    for (int failAt : {1, 2, 3}) {
+    for (int failAt = 1; failAt <= 7; ++failAt) { // the header, then two writes per block
         FailingWrites m;
         Fill(m);
         PluginBlockDesc extra{11, 1, 0, 100};

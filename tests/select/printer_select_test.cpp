@@ -16,6 +16,7 @@
 #include "lang/localize_manager.h"
 #include "lang/select_lang_dlg.h"
 #include "model/model_info_manager.h"
+#include "res/resource.h"
 #include "select/printer_select_dlg.h"
 #include "tests/select/registry_test.h"
 #include "tests/select/select_fixture.h"
@@ -27,8 +28,6 @@ namespace {
 using kq::CPrinterSelectDlg;
 using kq::PortDescriptor;
 namespace vp = kq::vprinter;
-
-constexpr int kList = 1020;
 
 std::wstring ItemText(HWND list, int row, int col) {
     wchar_t buf[260] = {};
@@ -93,7 +92,7 @@ protected:
         EXPECT_TRUE(dlg_->Create(nullptr));
         return *dlg_;
     }
-    HWND List() const { return dlg_->Item(kList); }
+    HWND List() const { return dlg_->Item(IDC_SELECT_LIST); }
     int Rows() const { return ListView_GetItemCount(List()); }
     // A load that really asks the printer for its type name over the opened port.
     int32_t AskPrinter() {
@@ -137,18 +136,18 @@ TEST_F(PrinterSelectTest, ListsTheRegisteredPortWithItsTexts) {
     EXPECT_EQ(ItemText(List(), 0, 2), L"USB001");
     EXPECT_EQ(ListView_GetNextItem(List(), -1, LVNI_SELECTED), 0);
     EXPECT_TRUE(::IsWindowEnabled(dlg.Item(IDOK)));
-    EXPECT_TRUE(::IsWindowEnabled(dlg.Item(1004)));
-    EXPECT_FALSE(::IsWindowEnabled(dlg.Item(1003)));
+    EXPECT_TRUE(::IsWindowEnabled(dlg.Item(IDC_SELECT_DELETE_PORT)));
+    EXPECT_FALSE(::IsWindowEnabled(dlg.Item(IDC_SELECT_ADD_PORT)));
     EXPECT_EQ(dlg.GetText(), L"KQUtility Ver.1.0.0");
-    EXPECT_EQ(fw::Window::GetText(dlg.Item(1032)), L"Select: English");
-    EXPECT_EQ(fw::Window::GetText(dlg.Item(1003)), L"Add Port");
+    EXPECT_EQ(fw::Window::GetText(dlg.Item(IDC_SELECT_LANG_LABEL)), L"Select: English");
+    EXPECT_EQ(fw::Window::GetText(dlg.Item(IDC_SELECT_ADD_PORT)), L"Add Port");
     EXPECT_NE(::GetPropW(dlg.hwnd(), L"KQ_UTILITY_KQ-R80"), nullptr);
     EXPECT_TRUE(sink_.texts.empty());
 
     // No selection: OK and Delete Port go grey, and OK only asks for one.
     ListView_SetItemState(List(), -1, 0, LVIS_SELECTED);
     EXPECT_FALSE(::IsWindowEnabled(dlg.Item(IDOK)));
-    EXPECT_FALSE(::IsWindowEnabled(dlg.Item(1004)));
+    EXPECT_FALSE(::IsWindowEnabled(dlg.Item(IDC_SELECT_DELETE_PORT)));
     ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
     ASSERT_EQ(sink_.texts.size(), 1u);
     EXPECT_EQ(sink_.texts[0], L"Please select the printer you want to setup.");
@@ -260,10 +259,10 @@ TEST_F(PrinterSelectTest, DeletePortRemovesTheRowAfterAYes) {
     CPrinterSelectDlg& dlg = Open();
     ASSERT_EQ(Rows(), 2);
     sink_.answer = IDNO;
-    ::SendMessageW(dlg.hwnd(), WM_COMMAND, 1004, 0);
+    ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDC_SELECT_DELETE_PORT, 0);
     EXPECT_EQ(Rows(), 2);
     sink_.answer = IDYES;
-    ::SendMessageW(dlg.hwnd(), WM_COMMAND, 1004, 0);
+    ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDC_SELECT_DELETE_PORT, 0);
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(ItemText(List(), 0, 2), L"127.0.0.77");
     EXPECT_EQ(sink_.texts.back(), L"Do you really want to delete the selected port?");
@@ -283,9 +282,9 @@ TEST_F(PrinterSelectTest, DriverModeHidesThePortButtonsAndListsQueuesInsteadOfPo
     auto shown = [&](int id) {
         return (::GetWindowLongW(dlg_->Item(id), GWL_STYLE) & WS_VISIBLE) != 0;
     };
-    for (int id : {1019, 1003, 1004})
+    for (int id : {IDC_SELECT_HINT, IDC_SELECT_ADD_PORT, IDC_SELECT_DELETE_PORT})
         EXPECT_FALSE(shown(id)) << id;
-    EXPECT_TRUE(shown(1020));
+    EXPECT_TRUE(shown(IDC_SELECT_LIST));
     EXPECT_EQ(Rows(), 0); // no queue of that driver in this prefix
     EXPECT_FALSE(::IsWindowEnabled(dlg_->Item(IDOK)));
 }
@@ -307,11 +306,11 @@ TEST_F(PrinterSelectTest, LanguageChangeReCaptionsAndIsWrittenEvenOnCancel) {
     {
         kq::test::WhenReady german([&] { return lang.hwnd() != nullptr; },
                                    [&] { ChooseLanguage(lang, 0x0407); });
-        ::SendMessageW(dlg.hwnd(), WM_COMMAND, 1026, 0);
+        ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDC_SELECT_LANGUAGE, 0);
         ASSERT_TRUE(german.done());
     }
-    EXPECT_EQ(fw::Window::GetText(dlg.Item(1003)), L"Anschluss hinzufügen");
-    EXPECT_EQ(fw::Window::GetText(dlg.Item(1032)), L"Auswahl: Deutsch");
+    EXPECT_EQ(fw::Window::GetText(dlg.Item(IDC_SELECT_ADD_PORT)), L"Anschluss hinzufügen");
+    EXPECT_EQ(fw::Window::GetText(dlg.Item(IDC_SELECT_LANG_LABEL)), L"Auswahl: Deutsch");
     EXPECT_EQ(dlg.GetAppData().langId, 0x0407);
     EXPECT_EQ(localize_.GetLanguage(), 0x0407);
     ASSERT_EQ(Rows(), 1); // the list was rebuilt
@@ -329,11 +328,11 @@ TEST_F(PrinterSelectTest, LanguageOkWithoutSelectionChangesNothing) {
     {
         kq::test::WhenReady none([&] { return lang.hwnd() != nullptr; },
                                  [&] { ChooseLanguage(lang, -1); });
-        ::SendMessageW(dlg.hwnd(), WM_COMMAND, 1026, 0);
+        ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDC_SELECT_LANGUAGE, 0);
         ASSERT_TRUE(none.done());
     }
     EXPECT_EQ(dlg.GetAppData().langId, 0x0409);
-    EXPECT_EQ(fw::Window::GetText(dlg.Item(1003)), L"Add Port");
+    EXPECT_EQ(fw::Window::GetText(dlg.Item(IDC_SELECT_ADD_PORT)), L"Add Port");
     EXPECT_TRUE(sink_.texts.empty()); // no fallback warning: no made-up language was tried
     ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(kq::test::ReadLangId(app_.File(L"SETTING.INI")), L"0409");
