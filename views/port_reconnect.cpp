@@ -4,18 +4,24 @@
 
 namespace kq {
 
+PortOpenRule ReconnectRule() {
+    PortOpenRule rule;
+    rule.close = PortClose::BeforeSelect;
+    rule.select = PortSelect::StopOnFailure;
+    rule.openMode = 1;
+    rule.attempts = 10;
+    rule.pauseMs = 500;
+    rule.initialize = true;
+    rule.noPort = kOpPortFailed;
+    rule.notLoaded = kOpPortFailed;
+    rule.selectFailed = kOpPortFailed;
+    rule.openFailed = kOpOpenFailed;
+    rule.initializeFailed = kOpPortFailed;
+    return rule;
+}
+
 int32_t ReconnectPort(KQC& comm, PortDescriptor* port, Clock& clock) {
-    if (!comm.IsLoaded() || !port) return kOpPortFailed;
-    comm.KQC_Close();
-    if (comm.KQC_SetPort(port) != kKqcOk) return kOpPortFailed;
-    if (comm.KQC_GetPort(port) != kKqcOk) return kOpPortFailed;
-    bool open = false;
-    for (int attempt = 0; attempt < kReconnectOpenTries && !open; ++attempt) {
-        if (attempt > 0) clock.SleepMs(kReconnectPauseMs);
-        open = comm.KQC_Open(1) == kKqcOk;
-    }
-    if (!open) return kOpOpenFailed;
-    return comm.KQC_Initialize() == kKqcOk ? 0 : kOpPortFailed;
+    return OpenPortByRule(comm, port, ReconnectRule(), clock).result;
 }
 
 } // namespace kq
