@@ -42,8 +42,7 @@ CommTimeouts CCommonFormView::Timeouts() {
 void* CCommonFormView::RequestService(uint32_t type) const {
     HWND frame = MainFrame();
     void* service = nullptr;
-    if (frame)
-        ::SendMessageW(frame, kMsgServiceRequest, type, reinterpret_cast<LPARAM>(&service));
+    if (frame) ::SendMessageW(frame, kMsgServiceRequest, type, reinterpret_cast<LPARAM>(&service));
     return service;
 }
 

@@ -32,7 +32,6 @@ DWORD WINAPI WorkerMain(void* p) {
     }
 }
 
-
 constexpr uint32_t kLockRetryMs = 20;
 
 } // namespace

@@ -34,8 +34,7 @@ void CFormViewCtrl::FillHeader(PluginBlockHeader* header) const {
     FillHeader(header, header_.id, header_.kind, header_.size);
 }
 
-void CFormViewCtrl::FillHeader(PluginBlockHeader* header, int32_t id, int32_t kind,
-                               int32_t size) {
+void CFormViewCtrl::FillHeader(PluginBlockHeader* header, int32_t id, int32_t kind, int32_t size) {
     if (!header) return;
     std::memset(header, 0, sizeof *header);
     std::memcpy(header->magic, "PND", 4);

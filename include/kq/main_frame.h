@@ -39,13 +39,13 @@ inline constexpr UINT kMsgCommTimerStart = WM_USER + 102;
 inline constexpr UINT kMsgCommProgress = WM_USER + 103;
 
 // Frame, passed on to the status view with the same parameters.
-inline constexpr UINT kMsgStatusRefresh = WM_USER + 200;         // posted on; labels
-inline constexpr UINT kMsgStatusQuery = WM_USER + 201;           // wParam int32_t* error type
-inline constexpr UINT kMsgStatusLoadSettings = WM_USER + 202;    // read every printer setting
-inline constexpr UINT kMsgStatusEvaluationOff = WM_USER + 203;   // status evaluation off
-inline constexpr UINT kMsgStatusEvaluationOn = WM_USER + 206;    // status evaluation on
-inline constexpr UINT kMsgStatusErrorQuery = WM_USER + 209;      // wParam int32_t*, lParam uint8_t*
-inline constexpr UINT kMsgStatusSecondValue = WM_USER + 210;     // lParam int32_t*
+inline constexpr UINT kMsgStatusRefresh = WM_USER + 200;       // posted on; labels
+inline constexpr UINT kMsgStatusQuery = WM_USER + 201;         // wParam int32_t* error type
+inline constexpr UINT kMsgStatusLoadSettings = WM_USER + 202;  // read every printer setting
+inline constexpr UINT kMsgStatusEvaluationOff = WM_USER + 203; // status evaluation off
+inline constexpr UINT kMsgStatusEvaluationOn = WM_USER + 206;  // status evaluation on
+inline constexpr UINT kMsgStatusErrorQuery = WM_USER + 209;    // wParam int32_t*, lParam uint8_t*
+inline constexpr UINT kMsgStatusSecondValue = WM_USER + 210;   // lParam int32_t*
 
 // Frame: request to a menu entry. wParam code: bits 8..15 item id, bits 0..7
 // function; lParam the argument (pointer-sized: function 1 and 65 take a
@@ -94,8 +94,8 @@ inline constexpr int kMenuModuleNameLen = 260;
 // One shown menu entry, in menu order.
 struct MenuListEntry {
     int32_t itemId;
-    int32_t loaded;                  // 1: the entry's module is loaded and bound
-    PluginCallFunction callFunction; // null: not loaded, or no FORMVIEWDLL_CallFunction
+    int32_t loaded;                         // 1: the entry's module is loaded and bound
+    PluginCallFunction callFunction;        // null: not loaded, or no FORMVIEWDLL_CallFunction
     wchar_t moduleName[kMenuModuleNameLen]; // as in the menu definition; empty for none
 };
 static_assert(sizeof(MenuListEntry) == 536);
@@ -117,8 +117,8 @@ static_assert(offsetof(MenuList, reserved) == 4);
 static_assert(offsetof(MenuList, entries) == 8);
 
 // Result codes of the frame's requests.
-inline constexpr int32_t kFrameNoEntry = -9995;      // no menu view, entry or entry point
-inline constexpr int32_t kFrameNotLoaded = -5002;    // the entry's module is not loaded
-inline constexpr int32_t kFrameNoDialog = -1;        // kMsgCommWait without a dialog
+inline constexpr int32_t kFrameNoEntry = -9995;   // no menu view, entry or entry point
+inline constexpr int32_t kFrameNotLoaded = -5002; // the entry's module is not loaded
+inline constexpr int32_t kFrameNoDialog = -1;     // kMsgCommWait without a dialog
 
 } // namespace kq
