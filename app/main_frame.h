@@ -51,7 +51,8 @@ struct MainFrameEnv {
     PaneFactories panes;         // empty members: the placeholders
     BackupExporter exportBackup; // empty: RunBackupExport (app/backup_export.h)
     Scale scale{0.0, 0.0};       // 0: the screen's pixels per logical inch / 96
-    // Seam for tests: adjusts each new communication dialog (its clock, its poll).
+    // Seam for tests: adjusts each new communication dialog (its clock, its
+    // poll) once its window exists and before its timers start.
     std::function<void(CCommStateDlg&)> prepareCommDialog;
 };
 

@@ -17,8 +17,8 @@ LRESULT CMainFrame::OnOpenCommDialog(HWND owner) {
     if (commDlg_) return 0; // one at a time
     auto dlg = std::make_unique<CCommStateDlg>();
     HWND parent = owner && ::IsWindow(owner) ? owner : hwnd();
-    if (env_.prepareCommDialog) env_.prepareCommDialog(*dlg);
     if (!dlg->Create(parent)) return 0;
+    if (env_.prepareCommDialog) env_.prepareCommDialog(*dlg);
     ::ShowWindow(dlg->hwnd(), SW_HIDE);
     dlg->SetText(
         lang_

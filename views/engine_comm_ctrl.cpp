@@ -37,7 +37,7 @@ constexpr uint32_t kLockRetryMs = 20;
 } // namespace
 
 CommLockGuard::~CommLockGuard() {
-    if (held_) ::LeaveCriticalSection(lock_);
+    if (held_ && lock_) ::LeaveCriticalSection(lock_);
 }
 
 bool CommLockGuard::Enter(HWND disable, uint32_t timeoutMs, Clock& clock) {
