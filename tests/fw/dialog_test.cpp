@@ -134,3 +134,27 @@ TEST_F(OtherModule, TabMovesTheFocusInsideAForeignDialogInAPane) {
 }
 
 } // namespace
+
+namespace {
+
+int CALLBACK FoundFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// The prefix the harness boots has Wine's own fonts, so captions draw their
+// buttons with the Marlett glyphs (not as letters) and dialogs use Tahoma.
+TEST(HarnessFonts, CaptionGlyphAndDialogFontsAreThere) {
+    for (const wchar_t* face : {L"Marlett", L"Tahoma"}) {
+        LOGFONTW lf{};
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
+        bool found = false;
+        HDC screen = ::GetDC(nullptr);
+        ::EnumFontFamiliesExW(screen, &lf, &FoundFont, reinterpret_cast<LPARAM>(&found), 0);
+        ::ReleaseDC(nullptr, screen);
+        EXPECT_TRUE(found) << face;
+    }
+}
+
+} // namespace
