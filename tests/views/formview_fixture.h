@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/recording_panes.h"
+#include "tests/app/recording_panes.h"
 #include "base/bounded.h"
 #include "res/resource.h"
 #include "views/base_form_view.h"
