@@ -70,13 +70,6 @@ double Percentile(std::vector<double> v, double p) {
 } // namespace
 
 int main() {
-    if (!_wgetenv(L"KQ_BUILD_DIR")) {
-        // The build folder holds bin/ and dist/ (the language files).
-        wchar_t exe[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        const std::wstring build = std::filesystem::path(exe).parent_path().parent_path().wstring();
-        _wputenv_s(L"KQ_BUILD_DIR", build.c_str());
-    }
     INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
     ::InitCommonControlsEx(&icc);
 
@@ -95,9 +88,7 @@ int main() {
         return 1;
     }
     kq::AppData record{};
-    const std::wstring lang =
-        (std::filesystem::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist" / L"LANG").wstring();
-    kq::CopyBounded(record.langFolder, std::wstring_view(lang));
+    kq::CopyBounded(record.langFolder, std::wstring_view(kq::test::InstalledLangFolder()));
     record.langId = 0x0409;
     record.comm = manager.Binding().AsCommEx();
     record.selected.ifKind = kq::kIfPortText;

@@ -19,9 +19,7 @@ namespace kq::test {
 
 // The installation's language files, English.
 inline void UseInstalledTexts(AppData& record) {
-    const std::wstring folder =
-        (std::filesystem::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist" / L"LANG").wstring();
-    CopyBounded(record.langFolder, std::wstring_view(folder));
+    CopyBounded(record.langFolder, std::wstring_view(InstalledLangFolder()));
     record.langId = 0x0409;
 }
 
