@@ -203,13 +203,8 @@ TEST_F(MainFrameTest, TabMovesTheFocusInsideAForeignScreenInTheContentPane) {
     HWND pane = f_.frame->ContentPane();
     HWND screen = ::CreateDialogParamW(other.get(), MAKEINTRESOURCEW(9001), pane, &ForeignProc, 0);
     ASSERT_NE(nullptr, screen);
-    ::SetForegroundWindow(Frame());
-    HWND first = ::GetDlgItem(screen, 9101);
-    ::SetFocus(first);
-    ASSERT_EQ(first, ::GetFocus());
-    ::PostMessageW(first, WM_KEYDOWN, VK_TAB, 0);
-    kqtest::PumpPending();
-    EXPECT_EQ(::GetDlgItem(screen, 9102), ::GetFocus());
+    EXPECT_EQ(::GetDlgItem(screen, 9102),
+              kqtest::FocusAfterTab(Frame(), ::GetDlgItem(screen, 9101)));
     ::DestroyWindow(screen);
 }
 

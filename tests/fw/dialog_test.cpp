@@ -122,15 +122,9 @@ TEST_F(OtherModule, TabMovesTheFocusInsideAForeignDialogInAPane) {
                                         pane.hwnd(), &ForeignProc, 0);
     ASSERT_NE(nullptr, foreign);
     EXPECT_EQ(nullptr, fw::Window::FromHandle(foreign));
-    ::SetForegroundWindow(owner.hwnd());
     HWND first = ::GetDlgItem(foreign, IDC_FW_TEST_FIRST);
     HWND second = ::GetDlgItem(foreign, IDC_FW_TEST_SECOND);
-    ::SetFocus(first);
-    ASSERT_EQ(first, ::GetFocus());
-    ::PostMessageW(first, WM_KEYDOWN, VK_TAB, 0);
-    ::PostMessageW(first, WM_KEYUP, VK_TAB, 0);
-    kqtest::PumpPending();
-    EXPECT_EQ(second, ::GetFocus());
+    EXPECT_EQ(second, kqtest::FocusAfterTab(owner.hwnd(), first));
 }
 
 } // namespace
