@@ -148,6 +148,7 @@ bool CKQUtilApp::InitBeforePrinter() {
     INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
     ::InitCommonControlsEx(&icc);
     messageBox_.SetDefaultCaption(appInfo_.GetUtilityName());
+    CreateDocTemplate();
 
     if (options_.useProcessCommandLine) {
         ParseCommandLine(cmdLine_, ::GetCommandLineW());
@@ -304,11 +305,9 @@ bool CKQUtilApp::InitInstance() {
         if (!file.empty()) pluginData_.LoadFromFile(file);
     }
 
-    // The main window comes with the main frame; until then start-up ends
-    // here, with the printer chosen, opened and its settings restored.
-    CloseSplash();
+    if (!OpenMainWindow()) return false;
     Trace(L"CKQUtilApp::InitInstance out");
-    return false;
+    return true;
 }
 
 void CKQUtilApp::DrainReceivePath() {
