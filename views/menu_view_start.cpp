@@ -143,6 +143,10 @@ std::wstring CUtilExpandMenuView::AppFolder() const {
         folder.assign(path, n);
         folder.erase(folder.find_last_of(L"\\/") + 1);
     }
+    // The plug-in rule wants a whole absolute path ("X:\\..." or a share).
+    wchar_t full[MAX_PATH] = {};
+    const DWORD n = ::GetFullPathNameW(folder.c_str(), MAX_PATH, full, nullptr);
+    if (n > 0 && n < MAX_PATH) folder.assign(full, n);
     if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
     return folder;
 }
