@@ -154,7 +154,9 @@ void CUtilExpandMenuView::OnLButtonUp(POINT at) {
     // A click is a press and a release on the same entry; the tree's own
     // selection change then lets the plug-ins decide.
     if (index < 0 || index != pressed) return;
-    if (index == current_)
+    if (items_[static_cast<size_t>(index)]->IsGroup())
+        ToggleGroup(index);
+    else if (index == current_)
         MarkAncestors(index, true);
     else
         TreeView_SelectItem(hwnd(), NodeOf(index));

@@ -36,13 +36,14 @@ void CUtilExpandMenuView::Reselect(int index) {
 }
 
 LRESULT CUtilExpandMenuView::OnSelChanging(const NMTREEVIEWW& nm) {
-    if (programmatic_ > 0) return FALSE;
+    // Closing a group that holds the current screen moves the tree's
+    // selection to the group; the current screen stays what it is.
+    if (programmatic_ > 0 || toggling_ > 0) return FALSE;
     if (locked_) return TRUE;
     const int index = IndexOf(nm.itemNew.hItem);
     if (index < 0) return TRUE;
     if (items_[static_cast<size_t>(index)]->IsGroup()) {
-        // A group opens or closes; the current screen stays selected.
-        TreeView_Expand(hwnd(), nm.itemNew.hItem, TVE_TOGGLE);
+        ToggleGroup(index);
         return TRUE;
     }
     if (index == current_) {
@@ -80,6 +81,18 @@ bool CUtilExpandMenuView::SelectScreen(int index) {
     next.Binding().ChangeMenuState(kMenuStateEnter);
     ::InvalidateRect(hwnd(), nullptr, FALSE);
     return true;
+}
+
+void CUtilExpandMenuView::ToggleGroup(int index) {
+    ++toggling_;
+    TreeView_Expand(hwnd(), NodeOf(index), TVE_TOGGLE);
+    --toggling_;
+    // The current screen's node is selected again once it can be seen.
+    HTREEITEM node = NodeOf(current_);
+    if (!node || TreeView_GetSelection(hwnd()) == node) return;
+    for (HTREEITEM up = TreeView_GetParent(hwnd(), node); up; up = TreeView_GetParent(hwnd(), up))
+        if (!(TreeView_GetItemState(hwnd(), up, TVIS_EXPANDED) & TVIS_EXPANDED)) return;
+    Reselect(current_);
 }
 
 void CUtilExpandMenuView::MarkAncestors(int index, bool mark) {

@@ -254,10 +254,10 @@ void CUtilExpandMenuView::BuildTree() {
         ins.item.lParam = static_cast<LPARAM>(i);
         nodes_[i] = TreeView_InsertItem(hwnd(), &ins);
     }
-    // Every group starts open, so the operator sees every screen at once.
+    // Every node starts open, so the operator sees every screen at once.
     ++programmatic_;
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i]->IsGroup()) TreeView_Expand(hwnd(), nodes_[i], TVE_EXPAND);
+    for (HTREEITEM node : nodes_)
+        if (TreeView_GetChild(hwnd(), node)) TreeView_Expand(hwnd(), node, TVE_EXPAND);
     --programmatic_;
     if (settings_.itemHeight > 0) TreeView_SetItemHeight(hwnd(), settings_.itemHeight);
     itemHeight_ = TreeView_GetItemHeight(hwnd());

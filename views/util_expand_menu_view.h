@@ -87,6 +87,7 @@ private:
     bool SelectScreen(int index);
     void MarkAncestors(int index, bool mark);
     void Reselect(int index);
+    void ToggleGroup(int index);
     LRESULT OnItemExpanding();
     void OnItemExpanded();
     void OnSetFocus();
@@ -116,6 +117,7 @@ private:
     bool locked_ = false;
     bool started_ = false;
     int programmatic_ = 0; // selections the view makes itself are not decided again
+    int toggling_ = 0;     // a group is opening or closing
     MenuSettings settings_;
     std::wstring menuFile_;
     int itemHeight_ = 0;

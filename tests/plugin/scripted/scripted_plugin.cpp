@@ -22,6 +22,8 @@
 //   DependFill=n            how many records the second call writes (default all)
 //   SaveFlag=0              1: switch on the setting file's save with the defaults
 //   ActiveView=0            1: GetActiveView answers its screen window
+//   RecordWindows=0         1: Initialize also records its thread's visible
+//                           top-level windows ("title:enabled" or ":disabled")
 //
 // Function 100 stores its argument (0..255) in its block and switches the
 // save on; function 101 answers the stored value (-1 without a block).
@@ -127,6 +129,22 @@ void WriteBlock(int32_t id, int32_t size, unsigned char value) {
     return image[32];
 }
 
+BOOL CALLBACK AddWindow(HWND window, LPARAM list) {
+    if (!::IsWindowVisible(window)) return TRUE;
+    wchar_t title[256] = {};
+    ::GetWindowTextW(window, title, 256);
+    auto* text = reinterpret_cast<std::wstring*>(list);
+    if (!text->empty()) *text += L";";
+    *text += std::wstring(title) + (::IsWindowEnabled(window) ? L":enabled" : L":disabled");
+    return TRUE;
+}
+
+void RecordWindows() {
+    std::wstring list;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &AddWindow, reinterpret_cast<LPARAM>(&list));
+    Record(L"Windows", list);
+}
+
 } // namespace
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -139,6 +157,7 @@ extern "C" int32_t __stdcall FORMVIEWDLL_Initialize(HWND mainFrame, HWND content
     g_record = record;
     Record(L"Initialize", std::wstring(mainFrame ? L"frame" : L"-") + L"," +
                               (contentPane ? L"pane" : L"-") + L"," + (record ? L"record" : L"-"));
+    if (Int(L"RecordWindows", 0) == 1) RecordWindows();
     const int answer = Int(L"Initialize", 0);
     if (answer == 0 && contentPane) {
         g_screen = ::CreateWindowExW(0, L"STATIC", ModuleBase().c_str(), WS_CHILD | SS_CENTER, 0, 0,
