@@ -73,14 +73,34 @@ std::wstring MenuFaceName() {
     CopyBounded(want.lfFaceName, kMenuFaceName);
     bool found = false;
     ::EnumFontFamiliesExW(screen, &want, &FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+    std::wstring face = found ? kMenuFaceName : L"";
+    if (!found) {
+        // The dialog font's face may be a substitute name ("MS Shell Dlg"):
+        // take the face the platform really gives for it, if it scales.
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        for (const wchar_t* candidate :
+             {static_cast<const wchar_t*>(metrics.lfMessageFont.lfFaceName), L"Segoe UI",
+              L"Tahoma", L"Microsoft Sans Serif", L"Arial"}) {
+            if (!candidate[0]) continue;
+            LOGFONTW lf{};
+            lf.lfHeight = -12;
+            lf.lfCharSet = DEFAULT_CHARSET;
+            CopyBounded(lf.lfFaceName, candidate);
+            fw::Font font(::CreateFontIndirectW(&lf));
+            fw::SelectGuard pick(screen, font.get());
+            TEXTMETRICW tm{};
+            wchar_t real[LF_FACESIZE] = {};
+            if (::GetTextMetricsW(screen, &tm) && (tm.tmPitchAndFamily & TMPF_TRUETYPE) &&
+                ::GetTextFaceW(screen, LF_FACESIZE, real) > 0) {
+                face = real;
+                break;
+            }
+        }
+    }
     ::ReleaseDC(nullptr, screen);
-    if (found) return kMenuFaceName;
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) &&
-        metrics.lfMessageFont.lfFaceName[0])
-        return metrics.lfMessageFont.lfFaceName;
-    return L"MS Shell Dlg 2";
+    return face.empty() ? L"Tahoma" : face;
 }
 
 void DrawMenuBackground(HDC dc, const RECT& area, const MenuDrawStyle& style) {
