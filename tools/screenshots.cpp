@@ -13,6 +13,7 @@
 #include "fw/frame.h"
 #include "fw/gdi.h"
 #include "fw/splitter.h"
+#include "tools/menu_pictures.h"
 #include "views/static_item.h"
 
 namespace {
@@ -204,5 +205,6 @@ int wmain(int argc, wchar_t** argv) {
         Pump(100);
         if (!SaveWindow(frame.hwnd(), out + L"frame_splitter.bmp")) ++failures;
     }
+    if (!SaveMenuPictures(out)) ++failures;
     return failures;
 }
