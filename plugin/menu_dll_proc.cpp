@@ -20,7 +20,8 @@ HMODULE LoadFrom(const PluginPath& where) {
     case PluginPath::Kind::Inside:
         return ::LoadLibraryExW(where.path.c_str(), nullptr, kBesideModule);
     case PluginPath::Kind::Bare:
-        if (FileExists(where.path)) return ::LoadLibraryExW(where.path.c_str(), nullptr, kBesideModule);
+        if (FileExists(where.path))
+            return ::LoadLibraryExW(where.path.c_str(), nullptr, kBesideModule);
         return ::LoadLibraryExW(where.name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     default:
         return nullptr;

@@ -49,8 +49,7 @@ public:
 
     // True when there is nothing to load, or the module loaded from where
     // the rule of plugin_path.h allows and its Initialize answered 0.
-    bool LoadPlugin(HWND mainFrame, HWND contentPane, AppData* record,
-                    std::wstring_view appFolder);
+    bool LoadPlugin(HWND mainFrame, HWND contentPane, AppData* record, std::wstring_view appFolder);
     // The display name the plug-in gives for a menu key; empty when it gives
     // none, or asks for more than kMaxMenuNameChars.
     std::wstring GetMenuName(std::wstring_view key);

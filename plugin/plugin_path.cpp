@@ -7,9 +7,13 @@ namespace kq {
 
 namespace {
 
-bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSep(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
-bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+bool IsLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
 
 bool BadCharacter(wchar_t c) {
     return c < 32 || c == L'*' || c == L'?' || c == L'"' || c == L'<' || c == L'>' || c == L'|';
@@ -124,7 +128,8 @@ PluginPath ResolvePluginPath(std::wstring_view appFolder, std::wstring_view name
         full = CanonicalPath(name);
     else
         full = CanonicalPath(base + std::wstring(name));
-    if (full.size() <= base.size() || !SameText(std::wstring_view(full).substr(0, base.size()), base))
+    if (full.size() <= base.size() ||
+        !SameText(std::wstring_view(full).substr(0, base.size()), base))
         return result;
     result.kind = PluginPath::Kind::Inside;
     result.path = std::move(full);

@@ -64,7 +64,8 @@ bool SaveMenuPictures(const std::wstring& folder) {
     ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof style.font, &style.font);
     HDC screen = ::GetDC(nullptr);
     const int points = kq::ViewFontPoints(settings.defaultFontSize);
-    if (points > 0) style.font.lfHeight = -::MulDiv(points, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+    if (points > 0)
+        style.font.lfHeight = -::MulDiv(points, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
     const std::wstring face = kq::MenuFaceName();
     wcsncpy(style.font.lfFaceName, face.c_str(), LF_FACESIZE - 1);
     style.font.lfQuality = CLEARTYPE_QUALITY;

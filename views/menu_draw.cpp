@@ -81,8 +81,8 @@ std::wstring MenuFaceName() {
         metrics.cbSize = sizeof metrics;
         ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
         for (const wchar_t* candidate :
-             {static_cast<const wchar_t*>(metrics.lfMessageFont.lfFaceName), L"Segoe UI",
-              L"Tahoma", L"Microsoft Sans Serif", L"Arial"}) {
+             {static_cast<const wchar_t*>(metrics.lfMessageFont.lfFaceName), L"Segoe UI", L"Tahoma",
+              L"Microsoft Sans Serif", L"Arial"}) {
             if (!candidate[0]) continue;
             LOGFONTW lf{};
             lf.lfHeight = -12;
@@ -106,8 +106,7 @@ std::wstring MenuFaceName() {
 void DrawMenuBackground(HDC dc, const RECT& area, const MenuDrawStyle& style) {
     HBITMAP picture = style.pictures ? style.pictures->background.get() : nullptr;
     const SIZE size = PictureSize(picture);
-    const COLORREF fill =
-        size.cx > 0 ? PixelOf(dc, picture, 0, 0) : ::GetSysColor(COLOR_WINDOW);
+    const COLORREF fill = size.cx > 0 ? PixelOf(dc, picture, 0, 0) : ::GetSysColor(COLOR_WINDOW);
     fw::Brush brush(::CreateSolidBrush(fill));
     ::FillRect(dc, &area, brush.get());
     if (size.cx <= 0) return;

@@ -95,8 +95,8 @@ int CUtilExpandMenuView::HitIndex(POINT at) const {
     TVHITTESTINFO hit{};
     hit.pt = at;
     HTREEITEM node = TreeView_HitTest(hwnd(), &hit);
-    if (!node || !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT |
-                                TVHT_ONITEMBUTTON)))
+    if (!node ||
+        !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT | TVHT_ONITEMBUTTON)))
         return -1;
     return IndexOf(node);
 }

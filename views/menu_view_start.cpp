@@ -192,16 +192,16 @@ void CUtilExpandMenuView::ReadEntry(const IProfileSource& file, const std::wstri
     HWND content = host_ ? host_->ContentPane() : nullptr;
     const bool loaded = item->LoadPlugin(frame, content, record_, AppFolder());
     if (loaded && item->selectable != 0) {
-        const int32_t shown = item->IsLoaded()
-                                  ? item->Binding().CallFunction(kFnShowQuery, 0)
-                                  : kPluginNotLoaded;
+        const int32_t shown =
+            item->IsLoaded() ? item->Binding().CallFunction(kFnShowQuery, 0) : kPluginNotLoaded;
         if (shown == kPluginHide) {
             hidden_.push_back(std::move(item));
             return;
         }
     }
     if (!def.string.empty()) {
-        if (auto id = MenuStringId(def.string)) lang_.GetText(LangTable::ScreenStrings, *id, item->name);
+        if (auto id = MenuStringId(def.string))
+            lang_.GetText(LangTable::ScreenStrings, *id, item->name);
     } else {
         item->name = item->GetMenuName(def.nameKey);
     }
@@ -261,7 +261,8 @@ void CUtilExpandMenuView::BuildTree() {
     --programmatic_;
     if (settings_.itemHeight > 0) TreeView_SetItemHeight(hwnd(), settings_.itemHeight);
     itemHeight_ = TreeView_GetItemHeight(hwnd());
-    itemWidth_ = settings_.itemWidth > 0 ? settings_.itemWidth : PictureSize(pictures_.selected.get()).cx;
+    itemWidth_ =
+        settings_.itemWidth > 0 ? settings_.itemWidth : PictureSize(pictures_.selected.get()).cx;
     ::ShowScrollBar(hwnd(), SB_HORZ, FALSE);
 }
 

@@ -50,8 +50,9 @@ void CUtilExpandMenuView::ReleasePlugins() {
 }
 
 HTREEITEM CUtilExpandMenuView::NodeOf(int index) const {
-    return index >= 0 && index < static_cast<int>(nodes_.size()) ? nodes_[static_cast<size_t>(index)]
-                                                                 : nullptr;
+    return index >= 0 && index < static_cast<int>(nodes_.size())
+               ? nodes_[static_cast<size_t>(index)]
+               : nullptr;
 }
 
 int CUtilExpandMenuView::IndexOf(HTREEITEM node) const {

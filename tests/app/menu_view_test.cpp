@@ -58,7 +58,8 @@ protected:
     // The plug-ins of kMenu with their scripts; `a` and `b` add to A's and B's.
     void AddPlugins(const std::string& a = "", const std::string& b = "") {
         install_.AddPlugin(L"PlugA", "BlockId=256\r\nBlockSize=40\r\nFunction50=9\r\n"
-                                     "BackupSource=C:\\kq\\source.dat\r\n" + a);
+                                     "BackupSource=C:\\kq\\source.dat\r\n" +
+                                         a);
         install_.AddPlugin(L"PlugB", "MenuName=Bravo\r\n" + b);
         install_.AddPlugin(L"PlugC", "Function6=-8000\r\n");
         install_.AddPlugin(L"PlugNoRead");
@@ -115,24 +116,22 @@ protected:
 TEST_F(MenuViewTest, ThePlugInsLiveInTheHostsCallOrder) {
     AddPlugins("RecordWindows=1\r\n");
     Start();
-    EXPECT_EQ((Trail{
-                  "PlugA:Initialize(frame,pane,record)",
-                  "PlugA:Windows(Loading the setting screens...:disabled)",
-                  "PlugA:CallFunction(6,0)",
-                  "PlugB:Initialize(frame,pane,record)", "PlugB:CallFunction(6,0)",
-                  "PlugB:GetMenuName(KEY_B,0)", "PlugB:GetMenuName(KEY_B,6)",
-                  "PlugC:Initialize(frame,pane,record)", "PlugC:CallFunction(6,0)",
-                  "PlugMinimal:Initialize(frame,pane,record)",
-                  "PlugD:Initialize(frame,pane,record)", "PlugD:CallFunction(6,0)",
-                  "PlugD:GetMenuName(KEY_D,0)",
-                  // Data blocks over the shown entries, then their dependencies.
-                  "PlugA:GetPluginInfo", "PlugA:SetDefaltDataToPluginDataMgr(256)",
-                  "PlugB:GetPluginInfo", "PlugMinimal:GetPluginInfo", "PlugD:GetPluginInfo",
-                  "PlugA:GetDependPluginData(null,0)", "PlugB:GetDependPluginData(null,0)",
-                  "PlugMinimal:GetDependPluginData(null,0)", "PlugD:GetDependPluginData(null,0)",
-                  // The first screen becomes current.
-                  "PlugA:ChangeMenuState(2)"}),
-              install_.Trail({"GetActiveView"}));
+    EXPECT_EQ(
+        (Trail{"PlugA:Initialize(frame,pane,record)",
+               "PlugA:Windows(Loading the setting screens...:disabled)", "PlugA:CallFunction(6,0)",
+               "PlugB:Initialize(frame,pane,record)", "PlugB:CallFunction(6,0)",
+               "PlugB:GetMenuName(KEY_B,0)", "PlugB:GetMenuName(KEY_B,6)",
+               "PlugC:Initialize(frame,pane,record)", "PlugC:CallFunction(6,0)",
+               "PlugMinimal:Initialize(frame,pane,record)", "PlugD:Initialize(frame,pane,record)",
+               "PlugD:CallFunction(6,0)", "PlugD:GetMenuName(KEY_D,0)",
+               // Data blocks over the shown entries, then their dependencies.
+               "PlugA:GetPluginInfo", "PlugA:SetDefaltDataToPluginDataMgr(256)",
+               "PlugB:GetPluginInfo", "PlugMinimal:GetPluginInfo", "PlugD:GetPluginInfo",
+               "PlugA:GetDependPluginData(null,0)", "PlugB:GetDependPluginData(null,0)",
+               "PlugMinimal:GetDependPluginData(null,0)", "PlugD:GetDependPluginData(null,0)",
+               // The first screen becomes current.
+               "PlugA:ChangeMenuState(2)"}),
+        install_.Trail({"GetActiveView"}));
     // No progress dialog is left, and the frame takes input again.
     EXPECT_EQ(nullptr, ::FindWindowW(nullptr, L"Loading the setting screens..."));
     EXPECT_TRUE(::IsWindowEnabled(frame_->hwnd()));
@@ -174,8 +173,8 @@ TEST_F(MenuViewTest, ThePlugInsLiveInTheHostsCallOrder) {
     // The end: the menu list's plug-ins, then the hidden one, each finalised.
     install_.ClearCalls();
     frame_->DestroyWindow();
-    EXPECT_EQ((Trail{"PlugA:Finalize", "PlugB:Finalize", "PlugMinimal:Finalize",
-                     "PlugD:Finalize", "PlugC:Finalize"}),
+    EXPECT_EQ((Trail{"PlugA:Finalize", "PlugB:Finalize", "PlugMinimal:Finalize", "PlugD:Finalize",
+                     "PlugC:Finalize"}),
               install_.Trail());
     EXPECT_EQ(0, list->entries[1].loaded);
 }
@@ -188,9 +187,9 @@ TEST_F(MenuViewTest, ChangingTheScreenAsksBothPlugInsAndMarksTheAncestors) {
     EXPECT_EQ(1, view_->Items()[group]->fontSize);
     install_.ClearCalls();
     Click(b);
-    EXPECT_EQ((Trail{"PlugA:ChangeMenuState(1)", "PlugB:CheckMenuState",
-                     "PlugB:ChangeMenuState(2)"}),
-              install_.Trail({"GetActiveView"}));
+    EXPECT_EQ(
+        (Trail{"PlugA:ChangeMenuState(1)", "PlugB:CheckMenuState", "PlugB:ChangeMenuState(2)"}),
+        install_.Trail({"GetActiveView"}));
     EXPECT_EQ(b, view_->CurrentIndex());
     EXPECT_EQ(b, SelectedIndex());
     EXPECT_TRUE(view_->Items()[b]->current);
@@ -230,9 +229,9 @@ TEST_F(MenuViewTest, ARefusalToEnterReactivatesTheOldScreen) {
     const int a = IndexOfItem(2), b = IndexOfItem(3);
     install_.ClearCalls();
     Click(b);
-    EXPECT_EQ((Trail{"PlugA:ChangeMenuState(1)", "PlugB:CheckMenuState",
-                     "PlugA:ChangeMenuState(2)"}),
-              install_.Trail({"GetActiveView"}));
+    EXPECT_EQ(
+        (Trail{"PlugA:ChangeMenuState(1)", "PlugB:CheckMenuState", "PlugA:ChangeMenuState(2)"}),
+        install_.Trail({"GetActiveView"}));
     EXPECT_EQ(a, view_->CurrentIndex());
     EXPECT_EQ(a, SelectedIndex());
     EXPECT_FALSE(view_->Items()[b]->current);

@@ -217,11 +217,12 @@ TEST_F(PluginBinding, DependencyCountsFromAPlugInAreBounded) {
     install_.ClearCalls();
     kq::RegisterPluginBlocks(items, data_);
     const Trail trail = install_.Trail({"GetPluginInfo", "SetDefaltDataToPluginDataMgr"});
-    EXPECT_EQ((Trail{"PlugA:GetDependPluginData(null,0)",
-                     "PlugA:GetDependPluginData(array," + std::to_string(kq::kMaxDependRecords) + ")",
-                     "PlugB:GetDependPluginData(null,0)", "PlugC:GetDependPluginData(null,0)",
-                     "PlugC:GetDependPluginData(array,3)"}),
-              trail);
+    EXPECT_EQ(
+        (Trail{"PlugA:GetDependPluginData(null,0)",
+               "PlugA:GetDependPluginData(array," + std::to_string(kq::kMaxDependRecords) + ")",
+               "PlugB:GetDependPluginData(null,0)", "PlugC:GetDependPluginData(null,0)",
+               "PlugC:GetDependPluginData(array,3)"}),
+        trail);
     EXPECT_EQ(kq::kMaxDependRecords + 1, data_.GetCount());
     EXPECT_GE(data_.FindIndex(600), 0);
     EXPECT_LT(data_.FindIndex(601), 0);
@@ -254,10 +255,10 @@ TEST_F(PluginBinding, RoutedRequestsCopyTheNameOrCallTheEntry) {
     EXPECT_EQ(std::wstring(255, L'n'), buffer);
 
     // Function 65 carries a 64-bit address to the plug-in.
-    auto* path = static_cast<wchar_t*>(::VirtualAlloc(reinterpret_cast<void*>(0x7f0000000000),
-                                                      4096, MEM_RESERVE | MEM_COMMIT,
-                                                      PAGE_READWRITE));
-    if (!path) path = static_cast<wchar_t*>(::VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
+    auto* path = static_cast<wchar_t*>(::VirtualAlloc(reinterpret_cast<void*>(0x7f0000000000), 4096,
+                                                      MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (!path)
+        path = static_cast<wchar_t*>(::VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
     ASSERT_NE(nullptr, path);
     const intptr_t address = reinterpret_cast<intptr_t>(path);
     EXPECT_EQ(1, kq::RouteMenuRequest(shown, 2, kq::kFnBackupSource, address));
@@ -269,7 +270,7 @@ TEST_F(PluginBinding, RoutedRequestsCopyTheNameOrCallTheEntry) {
     EXPECT_EQ(kq::kPluginNotLoaded, kq::RouteMenuRequest(shown, 3, kq::kFnConsent, 0));
     EXPECT_EQ(kq::kPluginNotHandled, kq::RouteMenuRequest(shown, 4, kq::kFnConsent, 0));
     EXPECT_EQ(kq::kPluginNotHandled, kq::RouteMenuRequest(shown, 9, kq::kRequestMenuName,
-                                                           reinterpret_cast<intptr_t>(buffer)));
+                                                          reinterpret_cast<intptr_t>(buffer)));
 }
 
 } // namespace

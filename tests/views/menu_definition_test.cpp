@@ -160,7 +160,7 @@ TEST(MenuDefinition, LevelsTreeParentsAndAncestors) {
     //  4 screen 50 whose parent 99 does not exist
     //  5 screen 60 whose parent 70 comes later
     //  6 screen 70
-    const std::vector<MenuNode> nodes = {{10, 0, 0}, {20, 10, 0}, {30, 20, 1}, {40, 10, 1},
+    const std::vector<MenuNode> nodes = {{10, 0, 0},  {20, 10, 0}, {30, 20, 1}, {40, 10, 1},
                                          {50, 99, 1}, {60, 70, 1}, {70, 0, 1}};
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 1, 0, 1, 0}), kq::MenuLevels(nodes));
     EXPECT_EQ((std::vector<int32_t>{-1, 0, 1, 0, -1, -1, -1}), kq::MenuTreeParents(nodes));

@@ -20,7 +20,9 @@ struct PluginCall {
     std::string call;
     std::string args;
     unsigned long thread = 0;
-    std::string Text() const { return module + ":" + call + (args.empty() ? "" : "(" + args + ")"); }
+    std::string Text() const {
+        return module + ":" + call + (args.empty() ? "" : "(" + args + ")");
+    }
 };
 
 class ScriptedInstall {
@@ -30,9 +32,9 @@ public:
         wchar_t tmp[MAX_PATH] = {};
         ::GetTempPathW(MAX_PATH, tmp);
         static int counter = 0;
-        folder_ = fs::path(tmp) / (L"kq-scripted-" + tag + L"-" +
-                                   std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                   std::to_wstring(++counter));
+        folder_ = fs::path(tmp) /
+                  (L"kq-scripted-" + tag + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(++counter));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

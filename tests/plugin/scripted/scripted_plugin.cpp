@@ -61,7 +61,9 @@ std::wstring ModuleBase() {
     return p.substr(0, p.find_last_of(L'.'));
 }
 
-std::wstring Script() { return Folder() + ModuleBase() + L".ini"; }
+std::wstring Script() {
+    return Folder() + ModuleBase() + L".ini";
+}
 
 int Int(const wchar_t* key, int fallback) {
     return static_cast<int>(::GetPrivateProfileIntW(L"plugin", key, fallback, Script().c_str()));
@@ -90,7 +92,9 @@ void Record(const wchar_t* call, const std::wstring& args = L"") {
     ::CloseHandle(f);
 }
 
-kq::IPluginDataMgr* Data() { return g_record ? g_record->pluginData : nullptr; }
+kq::IPluginDataMgr* Data() {
+    return g_record ? g_record->pluginData : nullptr;
+}
 
 kq::PluginInfo OwnBlock() {
     return {Int(L"BlockId", 0), Int(L"BlockKind", 0), Int(L"BlockSize", 0)};
@@ -153,7 +157,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" int32_t __stdcall FORMVIEWDLL_Initialize(HWND mainFrame, HWND contentPane,
-                                                     kq::AppData* record) {
+                                                    kq::AppData* record) {
     g_record = record;
     Record(L"Initialize", std::wstring(mainFrame ? L"frame" : L"-") + L"," +
                               (contentPane ? L"pane" : L"-") + L"," + (record ? L"record" : L"-"));
@@ -214,8 +218,8 @@ extern "C" int32_t __stdcall FORMVIEWDLL_SetDefaltDataToPluginDataMgr(int32_t bl
 extern "C" int32_t __stdcall FORMVIEWDLL_GetDependPluginData(kq::PluginInfo* records,
                                                              int32_t* count) {
     const std::vector<kq::PluginInfo> depends = Depends();
-    Record(L"GetDependPluginData", std::wstring(records ? L"array," : L"null,") +
-                                       (count ? std::to_wstring(*count) : L"-"));
+    Record(L"GetDependPluginData",
+           std::wstring(records ? L"array," : L"null,") + (count ? std::to_wstring(*count) : L"-"));
     if (!count) return 0;
     if (!records) {
         *count = Int(L"DependCount", static_cast<int>(depends.size()));
@@ -224,9 +228,8 @@ extern "C" int32_t __stdcall FORMVIEWDLL_GetDependPluginData(kq::PluginInfo* rec
     const int capacity = *count;
     const int fill = Int(L"DependFill", capacity);
     for (int i = 0; i < fill && i < capacity; ++i)
-        records[i] = i < static_cast<int>(depends.size())
-                         ? depends[static_cast<size_t>(i)]
-                         : kq::PluginInfo{1000 + i, 0, 40};
+        records[i] = i < static_cast<int>(depends.size()) ? depends[static_cast<size_t>(i)]
+                                                          : kq::PluginInfo{1000 + i, 0, 40};
     *count = Int(L"DependFill", *count);
     return 0;
 }
@@ -235,9 +238,9 @@ extern "C" int32_t __stdcall FORMVIEWDLL_GetDependPluginData(kq::PluginInfo* rec
 extern "C" int32_t __stdcall FORMVIEWDLL_GetMenuName(const wchar_t* key, int32_t keyLength,
                                                      wchar_t* buffer, int32_t bufferLength,
                                                      int32_t* needed) {
-    Record(L"GetMenuName", std::wstring(key ? std::wstring(key, static_cast<size_t>(keyLength))
-                                            : L"-") +
-                               L"," + std::to_wstring(bufferLength));
+    Record(L"GetMenuName",
+           std::wstring(key ? std::wstring(key, static_cast<size_t>(keyLength)) : L"-") + L"," +
+               std::to_wstring(bufferLength));
     const std::wstring name = Text(L"MenuName");
     const int need = Int(L"MenuNameNeeded", static_cast<int>(name.size()) + 1);
     if (!buffer) {
