@@ -80,27 +80,7 @@ void CUtilExpandMenuView::OnInitialUpdate() {
         return;
     }
 
-    std::wstring title;
-    if (lang_.GetText(LangTable::ScreenStrings, kLoadingText, title) != 0) title.clear();
-    title += L"...";
-    fw::InputOff frameInput(frame);
-    std::unique_ptr<CCommStateDlg> progress = OpenProgress(frame ? frame : hwnd(), title);
-
-    menuFile_ = AppFolder() + MenuFileName(record_ ? record_->startMode : 0);
-    const ProfileFile file(menuFile_);
-    ApplyTitle(ReadMenuTitle(file));
-    settings_ = ReadMenuSettings(file);
-    ReadEntries(file, progress.get());
-    Prune();
-
-    IPluginDataMgr* data = record_ ? record_->pluginData : nullptr;
-    if (!data && host_) {
-        void* service = nullptr;
-        host_->GetService(kServicePluginData, &service);
-        data = static_cast<IPluginDataMgr*>(service);
-    }
-    if (data) RegisterPluginBlocks(items_, *data);
-    CloseProgress(progress);
+    LoadMenu(frame);
 
     pictures_ = LoadMenuPictures(settings_, fw::ResourceInstance());
     CreateViewFont();
@@ -125,6 +105,32 @@ void CUtilExpandMenuView::OnInitialUpdate() {
         host_->OnMenuSize(itemWidth_, itemHeight_ * topLevel);
         host_->ConnectPanes(record_);
     }
+}
+
+// Reads the file and loads the plug-ins behind the progress dialog, the main
+// window taking no input meanwhile.
+void CUtilExpandMenuView::LoadMenu(HWND frame) {
+    std::wstring title;
+    if (lang_.GetText(LangTable::ScreenStrings, kLoadingText, title) != 0) title.clear();
+    title += L"...";
+    const fw::InputOff frameInput(frame);
+    std::unique_ptr<CCommStateDlg> progress = OpenProgress(frame ? frame : hwnd(), title);
+
+    menuFile_ = AppFolder() + MenuFileName(record_ ? record_->startMode : 0);
+    const ProfileFile file(menuFile_);
+    ApplyTitle(ReadMenuTitle(file));
+    settings_ = ReadMenuSettings(file);
+    ReadEntries(file, progress.get());
+    Prune();
+
+    IPluginDataMgr* data = record_ ? record_->pluginData : nullptr;
+    if (!data && host_) {
+        void* service = nullptr;
+        host_->GetService(kServicePluginData, &service);
+        data = static_cast<IPluginDataMgr*>(service);
+    }
+    if (data) RegisterPluginBlocks(items_, *data);
+    CloseProgress(progress);
 }
 
 bool CUtilExpandMenuView::PrepareTexts() {

@@ -74,6 +74,7 @@ public:
 private:
     // menu_view_start.cpp
     bool PrepareTexts();
+    void LoadMenu(HWND frame);
     void ReadEntries(const IProfileSource& file, CCommStateDlg* progress);
     void ReadEntry(const IProfileSource& file, const std::wstring& section);
     void Prune();
