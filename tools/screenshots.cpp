@@ -16,6 +16,7 @@
 #include "fw/gdi.h"
 #include "fw/splitter.h"
 #include "tools/shots.h"
+#include "tools/menu_pictures.h"
 #include "views/static_item.h"
 
 namespace {
@@ -162,5 +163,6 @@ int wmain(int argc, wchar_t** argv) {
         if (!kqtools::SaveWindow(frame.hwnd(), out + L"frame_splitter.bmp")) ++failures;
     }
     failures += kqtools::MainWindowPictures(out, true);
+    if (!SaveMenuPictures(out)) ++failures;
     return failures;
 }
