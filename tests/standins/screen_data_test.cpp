@@ -95,7 +95,9 @@ TEST_P(ShippedScreens, EveryNameIsATextOfBothLanguages) {
         }
         for (const auto& v : g.values) {
             EXPECT_TRUE(has(cv, v.nameId)) << "customize " << v.id << " " << language;
-            if (v.unitId >= 0) EXPECT_TRUE(has(cv, v.unitId)) << "unit of " << v.id;
+            if (v.unitId >= 0) {
+                EXPECT_TRUE(has(cv, v.unitId)) << "unit of " << v.id;
+            }
             for (const auto& c : v.choices)
                 EXPECT_TRUE(has(cv, c.nameId)) << "customize " << v.id << " choice " << c.nameId;
         }
@@ -128,12 +130,14 @@ TEST_P(ShippedScreens, TheSamplePrinterHoldsWhatTheModelListsWithItsDefaults) {
         ASSERT_NE(it, printer->defaults.customize.end()) << "customize " << v.id;
         EXPECT_EQ(it->second, v.defaultValue) << "customize " << v.id;
         // The ids the printer prints with take the codes the screen offers.
-        if (v.id == printer->print.paperWidthId)
-            for (const auto& c : v.choices)
+        for (const auto& c : v.choices) {
+            if (v.id == printer->print.paperWidthId) {
                 EXPECT_TRUE(kq::vprinter::PaperOfCode(c.value)) << "paper width code " << c.value;
-        if (v.id == printer->print.densityId)
-            for (const auto& c : v.choices)
+            }
+            if (v.id == printer->print.densityId) {
                 EXPECT_TRUE(c.value <= 6 || c.value >= 65530) << "density step " << c.value;
+            }
+        }
     }
 }
 

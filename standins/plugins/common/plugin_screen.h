@@ -20,23 +20,11 @@
 #include "kq/model_info.h"
 #include "kq/plugin_exports.h"
 #include "standins/plugins/common/model_settings.h"
+#include "standins/plugins/common/screen_ids.h"
 #include "views/base_form_view.h"
 #include "views/form_view_ctrl.h"
 
 namespace kq::screens {
-
-// The change mask bits our screens report with kMsgSettingsChanged: bit 0
-// (printer settings that a batch write may leave half written), and one bit
-// per screen.
-inline constexpr int32_t kChangedPrinterSettings = 0x0001;
-inline constexpr int32_t kChangedMemorySwitches = 0x0100;
-inline constexpr int32_t kChangedCustomizeValues = 0x0200;
-inline constexpr int32_t kChangedTestOptions = 0x0400;
-
-// The blocks of our screens in the plug-in data manager.
-inline constexpr int32_t kMemorySwitchBlock = 0x00020001;
-inline constexpr int32_t kCustomizeBlock = 0x00020002;
-inline constexpr int32_t kPrinterTestBlock = 0x00020003;
 
 class CPluginScreen : public CFormViewCtrl {
 public:
