@@ -4,11 +4,12 @@
 
 namespace kq::screens {
 
-void AnchoredControls::Capture(HWND dialog, const std::vector<std::pair<int, uint8_t>>& controls) {
-    RECT client{};
-    ::GetClientRect(dialog, &client);
-    cx0_ = client.right;
-    cy0_ = client.bottom;
+void AnchoredControls::Capture(HWND dialog, int templateCx, int templateCy,
+                               const std::vector<std::pair<int, uint8_t>>& controls) {
+    RECT design{0, 0, templateCx, templateCy};
+    ::MapDialogRect(dialog, &design);
+    cx0_ = design.right;
+    cy0_ = design.bottom;
     items_.clear();
     for (const auto& [id, anchor] : controls) {
         HWND control = ::GetDlgItem(dialog, id);

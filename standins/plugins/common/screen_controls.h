@@ -17,8 +17,11 @@ namespace kq::screens {
 
 class AnchoredControls {
 public:
-    // Notes each control's rectangle in the dialog's client area as it is now.
-    void Capture(HWND dialog, const std::vector<std::pair<int, uint8_t>>& controls);
+    // Notes each control's rectangle as the template places it, in a client
+    // area of the template's size (cx by cy dialog units); the dialog may
+    // already have another size.
+    void Capture(HWND dialog, int templateCx, int templateCy,
+                 const std::vector<std::pair<int, uint8_t>>& controls);
     // Moves them for a client area of cx by cy.
     void Apply(HWND dialog, int cx, int cy) const;
 

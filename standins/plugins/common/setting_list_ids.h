@@ -4,6 +4,8 @@
 // The language files caption the controls by these ids.
 
 #define IDD_SETTING_LIST 101
+#define IDD_SETTING_LIST_CX 420 // the template's size in dialog units
+#define IDD_SETTING_LIST_CY 262
 
 #define IDC_SET_TITLE 1001
 #define IDC_SET_LIST 1002

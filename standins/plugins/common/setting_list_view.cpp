@@ -60,15 +60,16 @@ void CSettingListView::OnInitialUpdate() {
         rows.push_back(RowTexts(values, item));
     FillList(list, rows);
     if (!items_.empty()) SelectListRow(list, 0);
-    layout_.Capture(hwnd(), {{IDC_SET_TITLE, kAnchorTopWide},
-                             {IDC_SET_NOTE, kAnchorTopWide},
-                             {IDC_SET_LIST, kAnchorAll},
-                             {IDC_SET_VALUE_LABEL, kAnchorBottomLeft},
-                             {IDC_SET_VALUE, kAnchorBottomLeft},
-                             {IDC_SET_READ, kAnchorBottomRight},
-                             {IDC_SET_DEFAULT, kAnchorBottomRight},
-                             {IDC_SET_APPLY, kAnchorBottomRight},
-                             {IDC_SET_STATUS, kAnchorBottomWide}});
+    layout_.Capture(hwnd(), IDD_SETTING_LIST_CX, IDD_SETTING_LIST_CY,
+                    {{IDC_SET_TITLE, kAnchorTopWide},
+                     {IDC_SET_NOTE, kAnchorTopWide},
+                     {IDC_SET_LIST, kAnchorAll},
+                     {IDC_SET_VALUE_LABEL, kAnchorBottomLeft},
+                     {IDC_SET_VALUE, kAnchorBottomLeft},
+                     {IDC_SET_READ, kAnchorBottomRight},
+                     {IDC_SET_DEFAULT, kAnchorBottomRight},
+                     {IDC_SET_APPLY, kAnchorBottomRight},
+                     {IDC_SET_STATUS, kAnchorBottomWide}});
     RECT client{};
     ::GetClientRect(hwnd(), &client);
     layout_.Apply(hwnd(), client.right, client.bottom);

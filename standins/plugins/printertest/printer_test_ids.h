@@ -3,6 +3,8 @@
 // The language files caption the controls and fill the combo boxes by these ids.
 
 #define IDD_PRINTER_TEST 101
+#define IDD_PRINTER_TEST_CX 420 // the template's size in dialog units
+#define IDD_PRINTER_TEST_CY 262
 
 #define IDC_TEST_TITLE 1001
 #define IDC_TEST_STATUS 1008

@@ -42,15 +42,16 @@ void CPrinterTestView::OnInitialUpdate() {
     Texts().FillComboBoxes(hwnd());
     MakeBold(Item(IDC_TEST_TITLE), titleFont_);
     const uint8_t right = kAnchorTop | kAnchorRight;
-    layout_.Capture(hwnd(), {{IDC_TEST_TITLE, kAnchorTopWide},
-                             {IDC_TEST_NOTE, kAnchorTopWide},
-                             {IDC_TEST_GROUP_PAGE, kAnchorTopWide},
-                             {IDC_TEST_GROUP_PAPER, kAnchorTopWide},
-                             {IDC_TEST_GROUP_DRAWER, kAnchorTopWide},
-                             {IDC_TEST_PAGE, right},
-                             {IDC_TEST_CUT, right},
-                             {IDC_TEST_DRAWER, right},
-                             {IDC_TEST_STATUS, kAnchorTopWide}});
+    layout_.Capture(hwnd(), IDD_PRINTER_TEST_CX, IDD_PRINTER_TEST_CY,
+                    {{IDC_TEST_TITLE, kAnchorTopWide},
+                     {IDC_TEST_NOTE, kAnchorTopWide},
+                     {IDC_TEST_GROUP_PAGE, kAnchorTopWide},
+                     {IDC_TEST_GROUP_PAPER, kAnchorTopWide},
+                     {IDC_TEST_GROUP_DRAWER, kAnchorTopWide},
+                     {IDC_TEST_PAGE, right},
+                     {IDC_TEST_CUT, right},
+                     {IDC_TEST_DRAWER, right},
+                     {IDC_TEST_STATUS, kAnchorTopWide}});
     RECT client{};
     ::GetClientRect(hwnd(), &client);
     layout_.Apply(hwnd(), client.right, client.bottom);
