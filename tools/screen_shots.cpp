@@ -47,7 +47,8 @@ bool SaveWindow(HWND w, const std::wstring& path) {
     fh.bfType = 0x4D42;
     fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
     fh.bfSize = fh.bfOffBits + size;
-    kq::FileHandle f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    kq::FileHandle f(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!f) return false;
     DWORD n = 0;
     return ::WriteFile(f.get(), &fh, sizeof fh, &n, nullptr) &&
@@ -65,7 +66,8 @@ bool WaitRead(kq::test::ScreenHost& host, int32_t block) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_ANIMATE_CLASS};
+    INITCOMMONCONTROLSEX icc{sizeof icc,
+                             ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_ANIMATE_CLASS};
     ::InitCommonControlsEx(&icc);
     const std::wstring out = std::wstring(argc > 1 ? argv[1] : L".") + L"\\";
     if (!_wgetenv(L"KQ_BUILD_DIR")) { // the build folder above this program's bin folder
