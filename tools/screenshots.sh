@@ -1,7 +1,9 @@
 #!/bin/bash
 # Saves a PNG of every dialog and window of the shell for people to look at,
-# and the main window once more on a screen of 144 pixels per logical inch
-# (in a prefix of its own: Wine reads the scale from the prefix's registry).
+# of every setting screen against a virtual printer (kq_screen_shots.exe), the
+# receipt the virtual printer made of the printer test screen's test page, and
+# the main window once more on a screen of 144 pixels per logical inch (in a
+# prefix of its own: Wine reads the scale from the prefix's registry).
 # tools/screenshots.sh [OUTPUT_FOLDER]   (default: $KQ_BUILD_DIR/screenshots)
 # Needs a built tree (kq_screenshots.exe) and ImageMagick's convert.
 set -euo pipefail
@@ -13,11 +15,15 @@ case "$out" in /*) ;; *) out=$PWD/$out ;; esac
 prefix=$build/win/wineprefix
 exe=$build/win/bin/kq_screenshots.exe
 [ -f "$exe" ] || cmake --build "$build/win" --target kq_screenshots
+screens=$build/win/bin/kq_screen_shots.exe
+[ -f "$screens" ] || cmake --build "$build/win" --target kq_screen_shots
 mkdir -p "$out"
 "$root/tests/harness/wine-prefix.sh" boot "$prefix"
 winout=$(WINEPREFIX=$prefix /usr/lib/wine/wine64 winepath -w "$out" 2>/dev/null </dev/null)
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     /usr/lib/wine/wine64 "$exe" "$winout" </dev/null || echo "some pictures failed" >&2
+WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    /usr/lib/wine/wine64 "$screens" "$winout" </dev/null || echo "some setting screen pictures failed" >&2
 # The null driver's screen is 1024 by 768, too small for the main window at
 # 144 dpi (1387 by 960): that picture is taken on an Xvfb screen of its own.
 shot144() {
