@@ -7,6 +7,7 @@
 #include "kq/app_info.h"
 #include "kq/localize_manager.h"
 #include "kq/main_frame.h"
+#include "status/util_status_view.h"
 #include "views/util_expand_menu_view.h"
 
 namespace kq {
@@ -94,9 +95,10 @@ void CMainFrame::MakePanes() {
     PaneContext ctx;
     ctx.host = this;
     ctx.record = env_.record;
+    ctx.comm = env_.comm;
     ctx.parent = outer_.hwnd();
     ctx.id = fw::SplitterWnd::PaneId(0, 0);
-    status_ = env_.panes.status ? env_.panes.status(ctx) : MakeStatusPlaceholder(ctx);
+    status_ = env_.panes.status ? env_.panes.status(ctx) : MakeStatusView(ctx);
     ctx.parent = inner_.hwnd();
     ctx.id = fw::SplitterWnd::PaneId(0, 0);
     menu_ = env_.panes.menu ? env_.panes.menu(ctx) : MakeMenuView(ctx);

@@ -31,6 +31,7 @@
 namespace kq {
 
 class IMenuPane;
+class KQC;
 
 // What the panes may ask of the main frame.
 class IMainFrameHost {
@@ -165,6 +166,7 @@ struct PaneContext {
     UINT id = 0;           // the pane's child id in it
     IMainFrameHost* host = nullptr;
     AppData* record = nullptr; // the application data record
+    KQC* comm = nullptr;       // the communication binding; null when none is held
 };
 
 struct PaneFactories {
