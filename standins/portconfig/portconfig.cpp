@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "kq/port_config.h"
 #include "standins/toolkit/toolkit.h"
@@ -88,3 +89,7 @@ extern "C" __declspec(dllexport) int32_t
     *size = static_cast<uint32_t>(answer.size());
     return 0;
 }
+
+// The definitions have exactly the types the shell resolves them by.
+static_assert(std::is_same_v<decltype(&PCS_GetPortConfigNumber), PFN_PCS_GetPortConfigNumber>);
+static_assert(std::is_same_v<decltype(&PCS_GetPortConfigString), PFN_PCS_GetPortConfigString>);
