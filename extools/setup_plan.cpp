@@ -19,7 +19,7 @@ bool BreaksArguments(wchar_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029;
 }
 
-// Steps 3 of the set-up: the section name, port name and system port name.
+// Step 3 of the set-up: the section name, port name and system port name.
 void NamePort(const PortFacts& port, ISetupQueries& system, SetupPlan& plan) {
     if (port.interfaceName == L"USB") {
         plan.section = port.sectionOverride.empty()
@@ -65,6 +65,7 @@ std::optional<std::wstring> SectionFromPortConfig(const PortConfigAnswer& answer
     if (!answer.loaded || answer.numberResult != 0 || answer.textResult != 0) return std::nullopt;
     // An empty name is no better name: the emulator id stays the section.
     if (answer.text.empty()) return std::nullopt;
+    // Kind 3 (kPcsKindInstancePath of kq/port_config.h): the name is a device instance text.
     if (answer.number == 3) return PortKey(answer.text, interfaceName, portName);
     return CutToField(answer.text);
 }
