@@ -33,6 +33,8 @@ IMessageBoxSink& SinkOf(const StartupOptions& o) {
 CKQUtilApp::CKQUtilApp(StartupOptions options)
     : options_(std::move(options)), messageBox_(SinkOf(options_)), appInfo_(MakeAppInfo(options_)),
       connection_(options_.commLibrary.c_str()) {
+    // The product-name query reaches the model information and the engines through the services.
+    connection_.SetRequestApp(this);
     data_.reservedByte = 1;
     localize_.SetFolder(L"");
     localize_.SetLanguage(0x0409);
@@ -40,6 +42,10 @@ CKQUtilApp::CKQUtilApp(StartupOptions options)
 }
 
 CKQUtilApp::~CKQUtilApp() {
+    // Members are destroyed in the reverse order of the member table, the
+    // connection manager (and KQComm.dll) before the engine registry: engines
+    // that still hold the library's interface are finalised here first.
+    engines_.UnloadAll();
     CSplash::CloseAndWait(&splash_, 2000);
     if (commLockReady_) ::DeleteCriticalSection(&commLock_);
 }
@@ -144,6 +150,7 @@ bool CKQUtilApp::InitBeforePrinter() {
     INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
     ::InitCommonControlsEx(&icc);
     messageBox_.SetDefaultCaption(appInfo_.GetUtilityName());
+    CreateDocTemplate();
 
     if (options_.useProcessCommandLine) {
         ParseCommandLine(cmdLine_, ::GetCommandLineW());
@@ -300,11 +307,9 @@ bool CKQUtilApp::InitInstance() {
         if (!file.empty()) pluginData_.LoadFromFile(file);
     }
 
-    // The main window comes with the main frame; until then start-up ends
-    // here, with the printer chosen, opened and its settings restored.
-    CloseSplash();
+    if (!OpenMainWindow()) return false;
     Trace(L"CKQUtilApp::InitInstance out");
-    return false;
+    return true;
 }
 
 void CKQUtilApp::DrainReceivePath() {
@@ -324,6 +329,9 @@ int CKQUtilApp::ExitInstance() {
     deviceInfo_ = nullptr;
     customize_ = nullptr;
     realtime_ = nullptr;
+    // Engines somebody still holds are finalised now, while the communication
+    // library they were given is loaded and before it is terminated.
+    engines_.UnloadAll();
 
     if (connection_.Binding().IsLoaded()) connection_.Binding().KQC_Terminate();
 

@@ -11,9 +11,11 @@
 
 namespace kq {
 
+class IRequestApp;
+
 // What the product-name query needs from the rest of the application: the
-// model information and the engines. The application provides it once those
-// services exist; without it GetProductName reports false.
+// model information and the engines. The manager takes them from the
+// application's services (SetRequestApp); tests may give their own.
 class IProductNameSources {
 public:
     virtual ~IProductNameSources() = default;
@@ -66,12 +68,19 @@ public:
     bool IsOpen() override { return open_; }
 
     CKQCEx& Binding() noexcept { return comm_; }
+    // The application's services: model information (6), engine registry (4)
+    // and application information (5), asked anew at every product-name query.
+    void SetRequestApp(IRequestApp* app) noexcept { app_ = app; }
+    // Replaces the services' sources (tests); null returns to the services.
     void SetProductNameSources(IProductNameSources* sources) noexcept { sources_ = sources; }
 
 private:
+    bool ProductName(IProductNameSources& sources, std::wstring& out, bool reload);
+
     CKQCEx comm_;
     bool initialized_ = false;
     bool open_ = false;
+    IRequestApp* app_ = nullptr;
     IProductNameSources* sources_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/library.h"
 #include "base/win_handles.h"
 #include "kq/port_config.h"
 
@@ -19,8 +20,7 @@ template <typename Fn> Fn Entry(HMODULE module, const char* name) {
 
 PortConfigAnswer QueryPortConfig(const std::wstring& libraryPath, const std::wstring& portName) {
     PortConfigAnswer answer;
-    // The full path keeps the search order from picking another copy.
-    Module library(::LoadLibraryExW(libraryPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    Module library(LoadLibraryAt(libraryPath.c_str()));
     if (!library) return answer;
     auto number = Entry<PFN_PCS_GetPortConfigNumber>(library.get(), kPcsGetPortConfigNumber);
     auto text = Entry<PFN_PCS_GetPortConfigString>(library.get(), kPcsGetPortConfigString);

@@ -13,7 +13,15 @@ namespace kq::netcfg {
 namespace {
 
 std::optional<BroadcastRoute> g_route;
+std::optional<DevicePorts> g_ports;
 Clock* g_clock = nullptr;
+
+std::uint16_t SettingsPort() {
+    return g_ports ? g_ports->settings : kPort;
+}
+std::uint16_t SnmpPort() {
+    return g_ports ? g_ports->snmp : kSnmpPort;
+}
 
 // Local IPv4 addresses: the first 16 entries of the system's address list.
 std::vector<std::uint32_t> LocalAddresses() {
@@ -166,13 +174,37 @@ std::uint64_t Seconds(int s) {
 
 } // namespace
 
-ModuleState& State() {
+namespace {
+// The session bound to the calling thread; none: the process-wide state.
+thread_local ModuleState* t_session = nullptr;
+
+ModuleState& ProcessState() {
     static ModuleState state;
     return state;
+}
+} // namespace
+
+ModuleState& State() {
+    return t_session ? *t_session : ProcessState();
+}
+
+Session::Session() : previous_(t_session) {
+    // A session starts from the process-wide reply wait and number of sends.
+    state_.maxTimeout = ProcessState().maxTimeout;
+    state_.maxRetry = ProcessState().maxRetry;
+    t_session = &state_;
+}
+
+Session::~Session() {
+    t_session = previous_;
 }
 
 void SetBroadcastRoute(const std::optional<BroadcastRoute>& route) {
     g_route = route;
+}
+
+void SetDevicePorts(const std::optional<DevicePorts>& ports) {
+    g_ports = ports;
 }
 
 Clock& CurrentClock() {
@@ -237,10 +269,10 @@ int Exchange(SOCKET main, std::uint32_t address, const Mac* mac, std::size_t mac
     // the exchange past one wait more than its sends allow.
     const std::uint64_t overall =
         clock.NowMs() + wait * (static_cast<std::uint64_t>(st.maxRetry) + 1);
-    sockaddr_in to = Endpoint(address, kPort);
+    sockaddr_in to = Endpoint(address, SettingsPort());
     for (int sends = 0;;) {
         if (ifs) {
-            ifs->Broadcast(st.request, kPort);
+            ifs->Broadcast(st.request, SettingsPort());
         } else {
             if (!SendRequest(main, to)) return -4;
         }
@@ -292,18 +324,14 @@ int ReadMac(SOCKET main, std::uint32_t address, const Mac* mac) {
     return n;
 }
 
-namespace {
-bool g_hashField = false; // the field of this sequence is hashed (the last probe said so)
-}
-
 void ProbeScheme(SOCKET main, std::uint32_t address, const Mac* mac) {
     ModuleState& st = State();
     Sequence probe{st.targetMac, kSubProbe, {}};
-    g_hashField = false;
+    st.hashField = false;
     if (Request(main, address, kSet, kObjSequence, EncodeSequence(probe), mac, kMacPosSequence) < 0)
         return;
     if (auto scheme = netcfg::ProbeScheme(st.reply)) {
-        g_hashField = true;
+        st.hashField = true;
         st.hashed = *scheme == 2;
     }
 }
@@ -312,7 +340,7 @@ int SequencePacket(SOCKET main, std::uint32_t address, const Mac* mac, std::uint
                    const char* password) {
     ModuleState& st = State();
     std::string_view pw = password ? std::string_view(password) : std::string_view();
-    Sequence s{st.targetMac, sub, PasswordField(pw, st.targetMac, g_hashField, &CryptoMd5)};
+    Sequence s{st.targetMac, sub, PasswordField(pw, st.targetMac, st.hashField, &CryptoMd5)};
     int n = Request(main, address, kSet, kObjSequence, EncodeSequence(s), mac, kMacPosSequence);
     if (n < 0) return n;
     if (st.reply.size() < kMinSequenceReply) return -6;
@@ -326,7 +354,7 @@ int Listing(std::uint32_t filter, int seconds) {
     st.listing.clear();
     st.request = BuildPacket(kQueryByMac, kObjNic);
     InterfaceSockets ifs;
-    ifs.Broadcast(st.request, kPort);
+    ifs.Broadcast(st.request, SettingsPort());
     Clock& clock = CurrentClock();
     const std::uint64_t wait = Seconds(seconds > 0 ? seconds : 5);
     // Each reply restarts the wait; a stream of replies still ends within four waits.
@@ -363,10 +391,16 @@ int Listing(std::uint32_t filter, int seconds) {
     }
 }
 
+std::optional<ListingRecord> ListingEntry(std::size_t index) {
+    const auto& listing = State().listing;
+    if (index >= listing.size()) return std::nullopt;
+    return listing[index];
+}
+
 int SnmpSet(SOCKET main, std::uint32_t address, std::uint8_t value) {
     ModuleState& st = State();
     st.request = BuildSnmpSet(value);
-    sockaddr_in to = Endpoint(address, kSnmpPort);
+    sockaddr_in to = Endpoint(address, SnmpPort());
     Clock& clock = CurrentClock();
     const std::uint64_t wait = Seconds(st.maxTimeout);
     for (int sends = 0; sends < st.maxRetry; ++sends) {

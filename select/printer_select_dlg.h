@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,10 @@ struct PrinterSelectContext {
     Clock* clock = nullptr;
 };
 
+// Message 4 of "KQ_UTILITY_APP" (appTexts hold that screen), or its English
+// default: the port is in use by another application.
+std::wstring PortInUseText(const CLangResMgr& appTexts);
+
 class CPrinterSelectDlg : public fw::Dialog {
 public:
     // Private messages.
@@ -81,6 +86,7 @@ public:
     static constexpr UINT_PTR kProgressTimer = 1;
     static constexpr uint32_t kLoadWaitMs = 120000;
     static constexpr uint32_t kLoadRetryMs = 500;
+    static constexpr DWORD kWorkerExitMs = 5000;
 
     CPrinterSelectDlg();
     ~CPrinterSelectDlg() override;
@@ -157,8 +163,13 @@ private:
     void OnProgressTick();
     void OnPhase(WPARAM waiting);
     void OnLoaded(int32_t result);
-    void StopWorker();
+    void Notify(UINT msg, WPARAM wp) const; // posts to the dialog while it wants to hear
+    void JoinWorker();                      // the worker has reported its result
+    void CancelWorker();                    // the dialog goes away, whatever the worker is doing
     void LoadFailed();
+    // A failed open on OK: port in use is the application's message 4, any
+    // other failure screen message 3.
+    void OpenFailed(KQResult result);
 
     std::unique_ptr<AppData> data_;
     PrinterSelectContext ctx_;
@@ -179,7 +190,8 @@ private:
     std::unique_ptr<CProgressDlg> progress_;
     Handle worker_;
     Handle loadedEvent_;
-    HWND notifyWindow_ = nullptr;
+    std::atomic<HWND> notifyWindow_{nullptr};
+    std::atomic<bool> cancelLoad_{false};
     int progressPos_ = 0;
 };
 

@@ -11,8 +11,10 @@
 
 #include "app/kqutil_app.h"
 #include "base/bounded.h"
+#include "base/win_handles.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
+#include "tests/engines/test_engine_record.h"
 
 namespace fs = std::filesystem;
 using namespace kq;
@@ -159,7 +161,7 @@ TEST_F(StartupTest, ListedZsdprtPortIsOpenedWithoutTheDialog) {
     script_.found = &port;
     script_.testResult = 0x80000001;
     CKQUtilApp app(Options(L"/bM /pZSDPRT001"));
-    EXPECT_FALSE(app.InitInstance()); // start-up ends before the main window
+    EXPECT_TRUE(app.InitInstance()); // start-up ends in the main window
     EXPECT_EQ(script_.modalRuns, 0);
     EXPECT_EQ(script_.tests, 1);
     EXPECT_EQ(script_.opens, 1);
@@ -220,7 +222,7 @@ TEST_F(StartupTest, DriverModeGivesTheDialogTheDriverAndFillsTheQueue) {
 
 TEST_F(StartupTest, OfflineFileModeOpensNoPrinter) {
     CKQUtilApp app(Options(L"/bM /mFCERTD:\\x.dat \"/nMMy Printer\""));
-    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(app.InitInstance());
     EXPECT_EQ(script_.modalRuns, 0);
     EXPECT_EQ(std::wstring(FixedText(app.Data().selected.port.printerName)), L"My Printer");
     EXPECT_EQ(app.CommStatus(), static_cast<KQResult>(0x80000005));
@@ -228,6 +230,25 @@ TEST_F(StartupTest, OfflineFileModeOpensNoPrinter) {
     app.GetService(kServiceComm, &comm);
     EXPECT_EQ(comm, nullptr);
     EXPECT_FALSE(app.HoldsEngine(kEngineDeviceInfo));
+    app.ExitInstance();
+}
+
+TEST_F(StartupTest, StartUpEndsInTheMainWindowInFrontOfOthers) {
+    CKQUtilApp app(Options(L"/bM"));
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_NE(nullptr, frame);
+    HWND w = frame->hwnd();
+    EXPECT_EQ(w, app.MainWindow());
+    EXPECT_TRUE(::IsWindowVisible(w));
+    EXPECT_EQ(L"KQUtility Ver.1.0.0", frame->GetText()); // UtilityName, UtilityVersion
+    EXPECT_FALSE(::GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST); // in front, not on top
+    // The property a second instance looks for, taken away with the window.
+    const std::wstring property = CKQUtilApp::InstanceProperty(L"KQ-R80");
+    EXPECT_NE(nullptr, ::GetPropW(w, property.c_str()));
+    ::SendMessageW(w, WM_CLOSE, 0, 0); // nothing changed: closes without a question
+    EXPECT_FALSE(::IsWindow(w));
+    EXPECT_TRUE(sink_.texts.empty());
     app.ExitInstance();
 }
 
@@ -306,15 +327,43 @@ TEST_F(StartupTest, SettingsRestoredAtStartAndSavedAtExit) {
     listed.ExitInstance();
 }
 
-TEST_F(StartupTest, SecondInstanceEndsSilently) {
-    // A running instance: its mutex and its main window's property.
-    // Right after Wine starts, its desktop may not take windows yet.
-    HWND window = nullptr;
-    for (int tries = 0; tries < 50 && !window; ++tries) {
-        window = ::CreateWindowExW(0, L"STATIC", L"running", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                   nullptr, nullptr, nullptr);
-        if (!window) ::Sleep(100);
+// Engines somebody still holds at exit (a plug-in that never released one) are
+// finalised while the communication library whose interface they were given is
+// loaded: the member table destroys the connection manager, and so unloads
+// KQComm.dll, before the engine registry.
+TEST_F(StartupTest, EnginesStillHeldAtExitAreFinalisedWhileTheLibraryIsLoaded) {
+    wchar_t exe[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const fs::path engine = App() / L"PrinterStatusEngine.dll";
+    fs::copy_file(fs::path(exe).parent_path() / L"kqtest_engine_full.dll", engine);
+    // Our own reference keeps the engine's record readable after the registry has let go.
+    Module library(::LoadLibraryW(engine.wstring().c_str()));
+    ASSERT_TRUE(library);
+    auto* record = reinterpret_cast<const LastCall*>(
+        reinterpret_cast<void*>(::GetProcAddress(library.get(), "KqTestLastCall")));
+    ASSERT_NE(record, nullptr);
+    {
+        StartupOptions o = Options(L"/bM");
+        o.commLibrary = kKqCommLibrary;
+        CKQUtilApp app(o);
+        app.InitInstance();
+        ASSERT_NE(::GetModuleHandleW(kKqCommLibrary), nullptr);
+        void* held = nullptr;
+        ASSERT_EQ(app.Engines().GetEngine(kEnginePrinterStatus, &held), kEngineOk);
+        app.ExitInstance();
+        EXPECT_EQ(record->finalized, 1);
     }
+    EXPECT_EQ(::GetModuleHandleW(kKqCommLibrary), nullptr);
+    EXPECT_EQ(record->finalized, 1); // once
+    EXPECT_EQ(record->commLoadedAtFinalize, 1);
+}
+
+TEST_F(StartupTest, SecondInstanceEndsSilently) {
+    // A running instance: its mutex and its main window's property. Asking
+    // for the desktop window first waits until Wine's desktop takes windows.
+    ASSERT_TRUE(::GetDesktopWindow());
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"running", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                    nullptr, nullptr, nullptr);
     ASSERT_TRUE(window);
     ::SetPropW(window, CKQUtilApp::InstanceProperty(L"KQ-R80").c_str(),
                reinterpret_cast<HANDLE>(1));

@@ -160,6 +160,8 @@ TEST_F(PortConfigTest, AnswersOfEveryKind) {
 
 TEST_F(PortConfigTest, MissingLibraryOrExportsIsNotLoaded) {
     EXPECT_FALSE(QueryPortConfig(folder.File(L"NoSuch.DLL"), L"ZSDPRT001").loaded);
+    // Only the named path: not the copy beside the program a plain name would find.
+    EXPECT_FALSE(QueryPortConfig(L"PortConfig.DLL", L"ZSDPRT001").loaded);
     ASSERT_TRUE(kqtest::InstallStandin(L"KQCommFake.dll", folder.Path()));
     EXPECT_FALSE(QueryPortConfig(folder.File(L"KQCommFake.dll"), L"ZSDPRT001").loaded);
 }
