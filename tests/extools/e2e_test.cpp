@@ -11,55 +11,24 @@
 //   SpoolerBranch  the descriptor's spooler field set, origin 3: the
 //                  spooler and the port communication service are stopped
 //                  and started again in order, the port is reopened.
+// And WindowDuringSetup: run from the GUI thread, the set-up leaves the
+// window painted and answering, with its input off until it has ended.
 
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
-
+#include <atomic>
 #include <string>
+#include <thread>
 
-#include "base/folders.h"
-#include "base/text.h"
-#include "comm/kqc.h"
-#include "comm/port_opener.h"
 #include "extools/external_tools.h"
-#include "fixtures.h"
+#include "installed_tools.h"
+#include "status/port_connector.h"
 #include "vprinter/vprinter_fixture.h"
 
 namespace {
 
 using namespace kq::extools;
-
-constexpr kq::KQResult kOpenAccepted = static_cast<kq::KQResult>(0x80000002u);
-
-std::wstring ProgramFiles() {
-    return kq::ShellFolder(CSIDL_PROGRAM_FILES);
-}
-std::wstring ServiceFolder() {
-    return ProgramFiles() + L"\\ZYMET\\portcommunicationservice";
-}
-std::wstring ToolFolder() {
-    return ProgramFiles() + L"\\ZYMET\\KQCOMUSB";
-}
-std::wstring WorkFolder() {
-    return kq::ShellFolder(CSIDL_COMMON_APPDATA) + L"\\ZYMET\\KQUTL";
-}
-
-// Runs a program and waits for it; its exit code, or -1.
-int RunAndWait(const std::wstring& program, const std::wstring& arguments) {
-    std::wstring line = L"\"" + program + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &info))
-        return -1;
-    kq::Handle process(info.hProcess), thread(info.hThread);
-    if (::WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    ::GetExitCodeProcess(process.get(), &code);
-    return static_cast<int>(code);
-}
+using kqtest::ToolFolder;
 
 DWORD ServiceState(const wchar_t* name) {
     std::unique_ptr<IService> service = SystemServices().Open(name);
@@ -81,41 +50,17 @@ protected:
         printer_ = std::make_unique<kq::test::VirtualPrinter>(options);
         ASSERT_TRUE(printer_->Start()) << printer_->error();
         ASSERT_TRUE(comm_.IsLoaded());
-
-        // The outside programs where the utility looks for them.
-        ASSERT_TRUE(kqtest::InstallStandin(L"ZymetPA.exe", ToolFolder()));
-        ASSERT_TRUE(kqtest::InstallStandin(L"PortConfig.DLL", ServiceFolder()));
-        ASSERT_TRUE(kqtest::InstallStandin(L"PortCommService.exe", ServiceFolder()));
-        ASSERT_TRUE(
-            kqtest::InstallFixture(L"PortConfig.ini", ServiceFolder() + L"\\PortConfig.ini"));
-        ASSERT_EQ(RunAndWait(ServiceFolder() + L"\\PortCommService.exe", L"install"), 0);
-        ASSERT_TRUE(reg_.Load(L"driver_package_v8.reg")) << reg_.error();
+        ASSERT_TRUE(tools_.Install(L"ZCPOSParser_journal.ini")) << tools_.error();
     }
     void TearDown() override {
         comm_.KQC_Close();
         comm_.KQC_Terminate();
     }
-
-    // The descriptor fixture on the printer's pipe, registered with the
-    // library and opened as the printer selection opens it; the record
-    // holds it as the selected port.
     void OpenPort(const wchar_t* fixture) {
-        const std::wstring pipe = kq::Utf8ToWide(printer_->pipeDevice());
-        kq::PortDescriptor port = kqtest::LoadDescriptor(fixture, pipe);
-        ASSERT_EQ(comm_.KQC_AddPort(&port), 0);
-        record_ = std::make_unique<kq::AppData>();
-        record_->selected.port = port;
-        record_->paperSize = 6;
-        record_->resolution = 180;
-        record_->comm = comm_.AsCommEx();
-        kq::CopyBounded(record_->workFolder, std::wstring_view(WorkFolder()));
-        kq::PortOpenRule rule;
-        rule.alsoAccepted = kOpenAccepted;
-        kq::PortOpenOutcome opened = kq::OpenPortByRule(comm_, &record_->selected.port, rule);
-        ASSERT_EQ(opened.stage, kq::PortOpenStage::Done);
-        const std::string received = Received();
+        record_ = tools_.OpenPort(comm_, fixture, printer_->pipeDevice());
+        ASSERT_TRUE(record_) << tools_.error();
+        const std::string received = printer_->Control("received clear");
         ASSERT_NE(received.find("1B 40"), std::string::npos) << received;
-        ASSERT_EQ(printer_->Control("received clear").rfind("ok", 0), 0u);
     }
     std::string Received() { return printer_->Control("received"); }
     // The port works: the printer answers a real-time status request.
@@ -126,22 +71,19 @@ protected:
         return comm_.Write(ask, 3, &written, 2000) == 0 &&
                comm_.Read(reply, sizeof reply, &read, 2000) == 0 && read > 0;
     }
-    std::string Log(const std::wstring& path) { return kqtest::ReadLog(path); }
 
     std::unique_ptr<kq::test::VirtualPrinter> printer_;
     kq::CKQCEx comm_;
-    kqtest::RegFixture reg_;
+    kqtest::InstalledTools tools_;
     std::unique_ptr<kq::AppData> record_;
 };
 
 TEST_F(EndToEnd, ToolBranch) {
-    ASSERT_TRUE(reg_.Load(L"port_device_flag_clear.reg")) << reg_.error();
-    ASSERT_TRUE(kqtest::InstallFixture(L"ZCPOSParser_journal.ini",
-                                       PrepareToolPaths(WorkFolder()).parserSettings));
+    ASSERT_TRUE(tools_.LoadRegistry(L"port_device_flag_clear.reg")) << tools_.error();
     OpenPort(L"descriptor_tool.ini");
 
     EXPECT_EQ(PortConnectorFlag(*record_), 1); // driver 8 and a virtual port
-    const std::string tool = Log(ToolFolder() + L"\\ZymetPA.log");
+    const std::string tool = tools_.ToolLog();
     EXPECT_NE(
         tool.find("args \"" + kq::WideToUtf8(ToolFolder()) + "\\ZymetPA.exe\" -RE1:COM42\r\n"),
         std::string::npos)
@@ -155,25 +97,21 @@ TEST_F(EndToEnd, ToolBranch) {
     // Connected through the emulator now: a second read hands nothing over.
     ASSERT_EQ(printer_->Control("received clear").rfind("ok", 0), 0u);
     EXPECT_EQ(PortConnectorFlag(*record_), 1);
-    EXPECT_EQ(Count(Log(ToolFolder() + L"\\ZymetPA.log"), "args "), 1u);
+    EXPECT_EQ(Count(tools_.ToolLog(), "args "), 1u);
     EXPECT_EQ(Count(Received(), "1B 40"), 0u);
 }
 
 TEST_F(EndToEnd, SpoolerBranch) {
-    ASSERT_TRUE(kqtest::InstallFixture(L"ZCPOSParser_journal.ini",
-                                       PrepareToolPaths(WorkFolder()).parserSettings));
-    kq::VirtualClock noWait;
     ASSERT_TRUE(
         ServiceControl(SystemServices(), kServiceRunning, kSpoolerService, kq::SystemClock()));
     ASSERT_TRUE(
         ServiceControl(SystemServices(), kServiceRunning, kPortCommService, kq::SystemClock()));
-    const std::wstring serviceLog = ServiceFolder() + L"\\PortCommService.log";
-    const size_t before = Log(serviceLog).size();
+    const size_t before = tools_.ServiceLog().size();
     OpenPort(L"descriptor_spooler.ini");
 
     EXPECT_EQ(PortConnectorFlag(*record_), 1); // the spooler path is always available
     // The service stopped after the spooler and started before it.
-    EXPECT_EQ(Log(serviceLog).substr(before),
+    EXPECT_EQ(tools_.ServiceLog().substr(before),
               "stop spooler=stopped\r\nstopped\r\nstart spooler=stopped\r\nrunning\r\n");
     EXPECT_EQ(ServiceState(kSpoolerService), static_cast<DWORD>(SERVICE_RUNNING));
     EXPECT_EQ(ServiceState(kPortCommService), static_cast<DWORD>(SERVICE_RUNNING));
@@ -184,9 +122,73 @@ TEST_F(EndToEnd, SpoolerBranch) {
     EXPECT_TRUE(PortAnswers());
 
     // The running service keeps the state event signalled.
+    kq::VirtualClock noWait;
     SystemStateEvent event;
     EXPECT_EQ(event.Create(), EventOpen::Existed);
     EXPECT_TRUE(event.Wait(kStateEventLimitMs, noWait));
+}
+
+// A plain window that counts what it painted and answered.
+struct Probed {
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+        if (msg == WM_PAINT) {
+            PAINTSTRUCT ps;
+            ::BeginPaint(h, &ps);
+            ::EndPaint(h, &ps);
+            ++paints;
+            return 0;
+        }
+        if (msg == WM_APP) return 42;
+        return ::DefWindowProcW(h, msg, wp, lp);
+    }
+    static inline std::atomic<int> paints{0};
+};
+
+TEST_F(EndToEnd, WindowDuringSetup) {
+    ASSERT_TRUE(tools_.LoadRegistry(L"port_device_flag_clear.reg")) << tools_.error();
+    OpenPort(L"descriptor_tool.ini");
+    // The tool holds on until the prober has seen the window during the set-up.
+    kq::Handle release(::CreateEventW(nullptr, TRUE, FALSE, L"KQE2EToolRelease"));
+    tools_.ToolScript(L"DelayMs", L"30000");
+    tools_.ToolScript(L"ReleaseEvent", L"KQE2EToolRelease");
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Probed::Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KQSetupProbe";
+    ASSERT_TRUE(::RegisterClassW(&wc));
+    HWND window = ::CreateWindowExW(0, wc.lpszClassName, L"probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    0, 0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(window);
+
+    // Each probe is one message round trip through the GUI thread.
+    std::atomic<int> answered{0}, answeredDisabled{0}, paintsDuring{0};
+    std::thread prober([&] {
+        const ULONGLONG start = ::GetTickCount64();
+        DWORD_PTR result = 0;
+        // Until the set-up has taken the window's input (10 s at most).
+        while (::IsWindowEnabled(window) && ::GetTickCount64() - start < 10000)
+            if (::SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_NORMAL, 2000, &result)) ++answered;
+        const int paintsBefore = Probed::paints;
+        for (int i = 0; i < 20; ++i) {
+            ::InvalidateRect(window, nullptr, TRUE);
+            if (::SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_NORMAL, 2000, &result) &&
+                result == 42 && !::IsWindowEnabled(window))
+                ++answeredDisabled;
+        }
+        paintsDuring = Probed::paints - paintsBefore;
+        ::SetEvent(release.get());
+    });
+    const int32_t flag = kq::RunPortConnectorFlag(window, *record_);
+    prober.join();
+
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(answeredDisabled, 20); // answered every probe, input off throughout
+    EXPECT_GT(paintsDuring, 0);      // and painted
+    EXPECT_TRUE(::IsWindowEnabled(window));
+    EXPECT_NE(tools_.ToolLog().find("done COM42"), std::string::npos);
+    EXPECT_EQ(Count(Received(), "1B 40"), 1u);
+    ::DestroyWindow(window);
 }
 
 } // namespace
