@@ -145,7 +145,8 @@ void RunWhilePainting(const std::function<void()>& work) {
     HANDLE h = thread.get();
     for (;;) {
         // The job lives on this stack frame, so this wait has no time limit.
-        const DWORD r = ::MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_PAINT | QS_SENDMESSAGE);
+        const DWORD r =
+            ::MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_PAINT | QS_SENDMESSAGE);
         if (r == WAIT_OBJECT_0) break;
         if (r != WAIT_OBJECT_0 + 1) {
             ::WaitForSingleObject(h, INFINITE);

@@ -6,9 +6,11 @@
 
 #include "base/bounded.h"
 #include "base/text.h"
+#include "base/trace.h"
 #include "comm/connection_manager.h"
 #include "comm/kqc.h"
 #include "engines/device_info_wait.h"
+#include "extools/external_tools.h"
 #include "kq/main_frame.h"
 #include "kq/model_info.h"
 #include "kq/plugin_data.h"
@@ -98,8 +100,8 @@ int32_t CPrinterSettingView::ReadProcedure() {
         product = modelName;
     }
 
-    const int n = static_cast<int>(std::count_if(items_.begin(), items_.end(),
-                                                 [](const auto& item) { return item.read; }));
+    const int n = static_cast<int>(
+        std::count_if(items_.begin(), items_.end(), [](const auto& item) { return item.read; }));
     Progress(100 / (n + 2));
     Progress(200 / (n + 2));
     const int32_t filled = Fill(product);
@@ -110,7 +112,11 @@ int32_t CPrinterSettingView::ReadProcedure() {
         Progress((300 + 50 * k) / (n + 2));
         ++k;
         const int32_t rc = item.read();
-        if (rc != 1) failed = true;
+        if (rc != 1) {
+            failed = true;
+            Trace(L"CPrinterSettingView item " + std::to_wstring(item.itemId) + L" read " +
+                  std::to_wstring(rc));
+        }
         if (rc == kItemsStopped) break;
     }
     if (failed) {
@@ -164,7 +170,7 @@ int32_t CPrinterSettingView::Fill(const std::wstring& productName) {
     id.supported = answer;
     if (AppData* record = Record())
         id.portConnector = (options_.portConnector ? options_.portConnector(*record)
-                                                   : PortConnectorFlagHook(*record)) == 1
+                                                   : extools::PortConnectorFlag(*record)) == 1
                                ? 1
                                : 0;
 

@@ -22,10 +22,6 @@ constexpr const wchar_t* kErrorTexts[] = {
 };
 } // namespace
 
-int32_t PortConnectorFlagHook(AppData&) {
-    return 0;
-}
-
 CPrinterSettingView::CPrinterSettingView(PrinterSettingOptions options)
     : CCommonFormView(IDD_PRINTER_SETTING_VIEW), options_(std::move(options)) {
     Controller().SetThreadProc(&CPrinterSettingView::ReadThread);
@@ -69,8 +65,8 @@ int32_t CPrinterSettingView::ReadAll(const std::vector<PrinterSettingsReader>& i
         result = Controller().RunOnWorker(this, frame, this, 2);
     }
     if (error_ >= 0 && error_ < 3) {
-        ShowMessage(kMsgWarning, Texts().TextOr(LangTable::ScreenMessages, error_,
-                                                kErrorTexts[error_]));
+        ShowMessage(kMsgWarning,
+                    Texts().TextOr(LangTable::ScreenMessages, error_, kErrorTexts[error_]));
     }
     items_.clear();
     return result;
@@ -104,8 +100,8 @@ CPrinterSettingViewCtrl::CPrinterSettingViewCtrl(PrinterSettingOptions options) 
     auto view = std::make_unique<CPrinterSettingView>(std::move(options));
     view_ = view.get();
     AddView(std::move(view));
-    HeaderTemplate() = BlockHeaderTemplate{kPrinterInfoBlockId, kPrinterInfoBlockKind,
-                                           kPrinterInfoBlockSize};
+    HeaderTemplate() =
+        BlockHeaderTemplate{kPrinterInfoBlockId, kPrinterInfoBlockKind, kPrinterInfoBlockSize};
 }
 
 int32_t CPrinterSettingViewCtrl::Read() {

@@ -43,15 +43,13 @@ inline constexpr int32_t kInfoNotRead = -6001; // another model, or no product n
 inline constexpr int32_t kInfoNoLibrary = -24; // PrtInfMgrDLL.dll missing or incomplete
 
 // The external tools' port-connector flag of the selected port: 1 when the
-// command emulator takes the port. Runs on the read's worker.
+// command emulator takes the port. Runs on the read's worker, which already
+// keeps the window painted behind the communication dialog.
 using PortConnectorFlagFn = std::function<int32_t(AppData& record)>;
-// Until the command emulator's set-up is part of the shell, the flag is 0
-// (no emulator); this is the place its entry point plugs in.
-int32_t PortConnectorFlagHook(AppData& record);
 
 struct PrinterSettingOptions {
     std::wstring library = kPrtInfMgrLibrary; // PrtInfMgrDLL.dll by plain name
-    PortConnectorFlagFn portConnector;        // empty: PortConnectorFlagHook
+    PortConnectorFlagFn portConnector;        // empty: extools::PortConnectorFlag
 };
 
 // What the last fill found out (UTF-16, at most 180 characters each).

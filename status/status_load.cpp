@@ -63,23 +63,22 @@ int32_t CUtilStatusView::LoadPrinterAllSetting() {
     ++loads_;
     Clock& clock = options_.clock ? *options_.clock : SystemClock();
     int32_t result = kOpIncomplete;
+    // No communication lock is held here: the screens' reads on the worker
+    // take it themselves (the GUI thread holding it would lock them out).
+    HWND frame = host_ ? host_->FrameWindow() : nullptr;
+    const bool reopen = record_->selected.port.fromPortText == 1;
+    if (reopen && !ReopenPort(clock)) {
+        result = kOpOpenFailed;
+    } else {
+        info_->SetItems(items_);
+        result = info_->Read();
+        if (reopen) ReopenPort(clock);
+    }
+    // The read's operation switched it on when it resumed the monitoring; a
+    // reopened port starts without it.
     {
-        CommLockGuard lock(record_->commLock);
-        HWND frame = host_ ? host_->FrameWindow() : nullptr;
-        if (lock.Enter(frame, static_cast<uint32_t>(OperationTimeouts(record_).first), clock)) {
-            const bool reopen = record_->selected.port.fromPortText == 1;
-            if (reopen && !ReopenPort(clock)) {
-                result = kOpOpenFailed;
-            } else {
-                info_->SetItems(items_);
-                result = info_->Read();
-                if (reopen) ReopenPort(clock);
-            }
-            // The read's operation switched it on when it resumed the
-            // monitoring; a reopened port starts without it.
-            fw::InputOff off(frame);
-            fw::RunWhilePainting([this] { SwitchAutoStatusOn(); });
-        }
+        fw::InputOff off(frame);
+        fw::RunWhilePainting([this] { SwitchAutoStatusOn(); });
     }
     if (result == 1) inError_ = false;
     --busy_;

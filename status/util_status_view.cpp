@@ -57,8 +57,8 @@ std::wstring OposDeviceName(uint32_t wanted) {
         wchar_t port[kOposPortLen + 1] = {};
         DWORD bytes = kOposPortLen * sizeof(wchar_t);
         DWORD type = 0;
-        if (::RegGetValueW(printers.get(), name, L"Port", RRF_RT_REG_SZ | RRF_NOEXPAND, &type,
-                           port, &bytes) != ERROR_SUCCESS)
+        if (::RegGetValueW(printers.get(), name, L"Port", RRF_RT_REG_SZ | RRF_NOEXPAND, &type, port,
+                           &bytes) != ERROR_SUCCESS)
             continue;
         if (status::OposPortNumber(FixedText(port)) == wanted) return name;
     }
@@ -242,8 +242,8 @@ void CUtilStatusView::OnRefreshLabels() {
     printer.noteText = FixedText(note);
     printer.modelName = model;
     printer.unknown = unknown;
-    const std::wstring printerLine = Text(kTextPrinterPrefix, L"Printer Name:") + L" " +
-                                     status::PrinterText(printer);
+    const std::wstring printerLine =
+        Text(kTextPrinterPrefix, L"Printer Name:") + L" " + status::PrinterText(printer);
     ::SetWindowTextW(Item(IDC_STATUS_PRINTER), printerLine.c_str());
 
     status::PortLineInput port;
@@ -258,8 +258,7 @@ void CUtilStatusView::OnRefreshLabels() {
     port.startMode = mode;
     port.unknown = unknown;
     port.oposName = opos;
-    const std::wstring portLine =
-        Text(kTextPortPrefix, L"Port:") + L" " + status::PortText(port);
+    const std::wstring portLine = Text(kTextPortPrefix, L"Port:") + L" " + status::PortText(port);
     ::SetWindowTextW(Item(IDC_STATUS_PORT), portLine.c_str());
 }
 

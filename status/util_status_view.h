@@ -45,15 +45,15 @@ class CKQCEx;
 
 // What the view can be given besides its pane context (tests, the picture command).
 struct StatusViewOptions {
-    PrinterSettingOptions info;  // the printer information read
-    Clock* clock = nullptr;      // pauses of the port reopen loop; null: the system clock
+    PrinterSettingOptions info; // the printer information read
+    Clock* clock = nullptr;     // pauses of the port reopen loop; null: the system clock
 };
 
 class CUtilStatusView : public fw::FormView, public IStatusPane {
 public:
     // Messages the view handles besides the frame's (kq/main_frame.h).
     static constexpr UINT kMsgBattery = WM_USER + 205;
-    static constexpr UINT kMsgEvaluate = WM_USER + 207;   // wParam -1 word, 16 lost
+    static constexpr UINT kMsgEvaluate = WM_USER + 207; // wParam -1 word, 16 lost
     static constexpr UINT kMsgSecondValue = WM_USER + 208;
     static constexpr UINT kMsgNothing = WM_USER + 204;
     static constexpr WPARAM kEvaluateWord = static_cast<WPARAM>(-1);
@@ -150,9 +150,9 @@ private:
     bool monitoring_ = false;
     bool registered_ = false;
     bool boxOpen_ = false;
-    int busy_ = 0;                 // the view works with the port (or pumps for it)
-    bool deferred_ = false;        // an evaluation waits for monitoring or the end of the work
-    bool deferredLost_ = false;    // ... and one of them reported lost communication
+    int busy_ = 0;              // the view works with the port (or pumps for it)
+    bool deferred_ = false;     // an evaluation waits for monitoring or the end of the work
+    bool deferredLost_ = false; // ... and one of them reported lost communication
     uint16_t battery_ = 0;
     bool batteryShown_ = false;
     int batteryBitmap_ = 0;
@@ -164,7 +164,6 @@ private:
 };
 
 // The pane factory's default: the status strip.
-std::unique_ptr<IStatusPane> MakeStatusView(const PaneContext& ctx,
-                                            StatusViewOptions options = {});
+std::unique_ptr<IStatusPane> MakeStatusView(const PaneContext& ctx, StatusViewOptions options = {});
 
 } // namespace kq
