@@ -26,6 +26,8 @@ set(kq_allow_select "base;fw;res;lang;comm;engines;model;plugin;views")
 set(kq_allow_status "base;fw;res;lang;comm;engines;model;plugin;views")
 set(kq_allow_ports "base;fw;res;lang;comm;engines;model;plugin;views;select;netcfg")
 set(kq_allow_wlan "base;fw;res;lang;comm;views;netcfg")
+# The fleet tool is a console program on the network-settings library: no window below it.
+set(kq_allow_fleet "base;netcfg")
 # The application wires everything together; tests, tools and benchmarks look at anything.
 set(kq_allow_app "*")
 set(kq_allow_tests "*")

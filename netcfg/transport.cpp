@@ -166,9 +166,29 @@ std::uint64_t Seconds(int s) {
 
 } // namespace
 
-ModuleState& State() {
+namespace {
+// The session bound to the calling thread; none: the process-wide state.
+thread_local ModuleState* t_session = nullptr;
+
+ModuleState& ProcessState() {
     static ModuleState state;
     return state;
+}
+} // namespace
+
+ModuleState& State() {
+    return t_session ? *t_session : ProcessState();
+}
+
+Session::Session() : previous_(t_session) {
+    // A session starts from the process-wide reply wait and number of sends.
+    state_.maxTimeout = ProcessState().maxTimeout;
+    state_.maxRetry = ProcessState().maxRetry;
+    t_session = &state_;
+}
+
+Session::~Session() {
+    t_session = previous_;
 }
 
 void SetBroadcastRoute(const std::optional<BroadcastRoute>& route) {
@@ -292,18 +312,14 @@ int ReadMac(SOCKET main, std::uint32_t address, const Mac* mac) {
     return n;
 }
 
-namespace {
-bool g_hashField = false; // the field of this sequence is hashed (the last probe said so)
-}
-
 void ProbeScheme(SOCKET main, std::uint32_t address, const Mac* mac) {
     ModuleState& st = State();
     Sequence probe{st.targetMac, kSubProbe, {}};
-    g_hashField = false;
+    st.hashField = false;
     if (Request(main, address, kSet, kObjSequence, EncodeSequence(probe), mac, kMacPosSequence) < 0)
         return;
     if (auto scheme = netcfg::ProbeScheme(st.reply)) {
-        g_hashField = true;
+        st.hashField = true;
         st.hashed = *scheme == 2;
     }
 }
@@ -312,7 +328,7 @@ int SequencePacket(SOCKET main, std::uint32_t address, const Mac* mac, std::uint
                    const char* password) {
     ModuleState& st = State();
     std::string_view pw = password ? std::string_view(password) : std::string_view();
-    Sequence s{st.targetMac, sub, PasswordField(pw, st.targetMac, g_hashField, &CryptoMd5)};
+    Sequence s{st.targetMac, sub, PasswordField(pw, st.targetMac, st.hashField, &CryptoMd5)};
     int n = Request(main, address, kSet, kObjSequence, EncodeSequence(s), mac, kMacPosSequence);
     if (n < 0) return n;
     if (st.reply.size() < kMinSequenceReply) return -6;
@@ -361,6 +377,12 @@ int Listing(std::uint32_t filter, int seconds) {
         }
         if (one) return 0;
     }
+}
+
+std::optional<ListingRecord> ListingEntry(std::size_t index) {
+    const auto& listing = State().listing;
+    if (index >= listing.size()) return std::nullopt;
+    return listing[index];
 }
 
 int SnmpSet(SOCKET main, std::uint32_t address, std::uint8_t value) {

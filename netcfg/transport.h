@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "kq/zts.h"
 #include "netcfg/packet.h"
 
 namespace kq::netcfg {
@@ -36,13 +37,36 @@ struct ModuleState {
     std::uint16_t lastResult = 0;
     Mac targetMac{};
     bool hashed = false;
+    bool hashField =
+        false; // the password field of the running sequence is hashed (the probe said so)
     NicFlags flags;
     int lastError = 0;
     int maxTimeout = kDefaultTimeout;
     int maxRetry = kDefaultRetry;
     std::vector<ListingRecord> listing;
+    // Sink of the settle wait's progress (KQNetCfgSetProgress); none by default.
+    ZTS_PROGRESS_PROC progress = nullptr;
+    void* progressContext = nullptr;
 };
+// The module state of the calling thread: its session's, else the one of the process.
 ModuleState& State();
+
+// A private module state for the calling thread while the session lives. Every operation called
+// on this thread then works on it, so operations on threads with sessions of their own may
+// overlap; callers without a session share the one process-wide state, one operation at a time.
+// A session starts with the process-wide MaxTimeout and MaxRetry; it ends on the thread that
+// began it.
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+private:
+    ModuleState state_;
+    ModuleState* previous_;
+};
 
 // Where broadcasts go and from which local addresses. Production: 255.255.255.255 from every
 // local IPv4 address. Tests point it at loopback so that nothing leaves the machine.
@@ -80,6 +104,8 @@ int SequencePacket(SOCKET main, std::uint32_t address, const Mac* mac, std::uint
 
 // Discovery broadcast into State().listing; 0 or -5.
 int Listing(std::uint32_t filter, int seconds);
+// One whole record of the listing (ZTSGetNIC gives a part of it); nothing past its end.
+std::optional<ListingRecord> ListingEntry(std::size_t index);
 
 // The self-test SNMP set; -3, -4, -5 or 0.
 int SnmpSet(SOCKET main, std::uint32_t address, std::uint8_t value);

@@ -9,9 +9,6 @@ namespace kq::netcfg::ops {
 
 namespace {
 
-ZTS_PROGRESS_PROC g_progress = nullptr;
-void* g_progressContext = nullptr;
-
 constexpr std::uint32_t kLoopback = 0x0100007F; // 127.0.0.1 in network order
 
 bool ValidSettings(const ZTS_SETTINGS& s) {
@@ -128,14 +125,15 @@ int BeginSession(SOCKET s, std::uint32_t address, const Mac* mac, const char* pa
 
 void SettleWait(bool progress) {
     for (int i = 0; i < 10; ++i) {
-        if (progress && g_progress) g_progress(g_progressContext, 110 + i);
+        const ModuleState& st = State();
+        if (progress && st.progress) st.progress(st.progressContext, 110 + i);
         CurrentClock().SleepMs(500);
     }
 }
 
 void SetProgress(ZTS_PROGRESS_PROC proc, void* context) {
-    g_progress = proc;
-    g_progressContext = context;
+    State().progress = proc;
+    State().progressContext = context;
 }
 
 int32_t ZTSSetSettingsByIP(uint32_t address, const ZTS_SETTINGS* settings, const ZTS_WIRELESS* wlan,

@@ -43,6 +43,10 @@ if [ -f "$dist/kqvprinter.exe" ] && [ -f "$dist/vprinter.json" ]; then
     mkdir -p "$state"
     (cd "$dist" && exec $WINE kqvprinter.exe --config vprinter.json --state-dir "Z:$state" </dev/null >"$build/vprinter.log" 2>&1) &
     vp_pid=$!
+    # What the printers print becomes pictures (docs/virtual-printer.md, "Printing").
+    for name in $(sed -n 's/^ *"name": "\([^"]*\)".*/\1/p' "$dist/vprinter.json"); do
+        echo "Receipts of the virtual printer $name: $state/$name-receipts/ (one PNG per receipt)"
+    done
     if [ -f "$dist/kqport.exe" ]; then
         for port in "NET 127.0.0.1 KQ-R80" "COM ZSDPRT001 KQ-R80 pipe://kq/ZSDPRT001" \
                     "COM ZSDPRT002 KQ-R58 pipe://kq/ZSDPRT002"; do

@@ -134,6 +134,10 @@ bool ParsePrinter(const picojson::value& v, PrinterConfig& p, std::string& error
             return false;
         }
     }
+    if (!ParsePrintConfig(o, p.print, error)) {
+        error = p.name + ": " + error;
+        return false;
+    }
     auto ports = o.find("ports");
     if (ports == o.end() || !ports->second.is<picojson::array>()) {
         error = p.name + ": no ports";
@@ -225,6 +229,7 @@ std::optional<Config> ParseConfig(std::string_view json, std::string& error) {
         }
     }
     c.stateDir = Text(o, "state_dir", c.stateDir);
+    c.modelDir = Text(o, "model_dir");
     if (auto it = o.find("restart_ms"); it != o.end()) {
         auto n = Number(it->second);
         if (!n || *n > 600000) {

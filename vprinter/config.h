@@ -11,6 +11,7 @@
 
 #include <picojson.h>
 
+#include "vprinter/print_setup.h"
 #include "vprinter/protocol.h"
 
 namespace kq::vprinter {
@@ -49,6 +50,7 @@ struct PrinterConfig {
     std::uint16_t battery = 0x3630;
     std::vector<PortConfig> ports;
     PrinterSettings defaults;
+    PrintConfig print;     // paper, dot density, code table ("print")
     picojson::object json; // the printer's whole object, for the network module
 };
 
@@ -57,6 +59,7 @@ struct Config {
     std::uint16_t controlPort = kControlTcpPort;
     std::string stateDir = "vprinter-state";
     std::uint32_t restartMs = 3000;
+    std::string modelDir; // folder of the model files; empty: beside the configuration
     std::vector<PrinterConfig> printers;
 };
 

@@ -40,8 +40,8 @@ std::string OnOff(const std::vector<std::string>& a, const std::function<void(bo
 
 } // namespace
 
-ControlHandler::ControlHandler(std::vector<Printer*> printers, NetHook net)
-    : printers_(std::move(printers)), net_(std::move(net)) {}
+ControlHandler::ControlHandler(std::vector<Printer*> printers, NetHook net, ReceiptHook receipts)
+    : printers_(std::move(printers)), net_(std::move(net)), receipts_(std::move(receipts)) {}
 
 std::string ControlHandler::Execute(std::string_view line, Millis now) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -141,6 +141,30 @@ std::string ControlHandler::ForPrinter(Printer& p, const std::vector<std::string
     }
     if (cmd == "clients") return "ok " + std::to_string(p.Clients());
     if (cmd == "restarts") return "ok " + std::to_string(p.Restarts());
+    if (cmd == "cv" && a.size() == 3) {
+        std::uint32_t id = 0, value = 0;
+        if (!ParseNum<std::uint32_t>(a[1], 10, 0xFFFFu, id) ||
+            !ParseNum<std::uint32_t>(a[2], 10, 0xFFFFFFFFu, value))
+            return "error usage: cv <id> [value]";
+        if (!p.WriteCustomize(static_cast<std::uint16_t>(id), value))
+            return "error no such customize value, or it could not be stored";
+        return "ok " + std::to_string(value);
+    }
+    if (cmd == "print") {
+        if (a.size() == 2 && a[1] == "end") {
+            p.FinishReceipt();
+            return "ok";
+        }
+        if (a.size() != 1) return "error usage: print [end]";
+        const PrintSetup s = p.CurrentSetup();
+        return "ok paper=" + s.paper + " width=" + std::to_string(s.width) +
+               " dpi=" + std::to_string(s.dpi) + " code_table=" + std::to_string(s.codeTable) +
+               " ink=" + std::to_string(s.ink);
+    }
+    if (cmd == "receipts" || cmd == "receipt") {
+        if (!receipts_) return "error no receipt store";
+        return receipts_(p, a);
+    }
     if (cmd == "msw" || cmd == "cv") {
         std::uint32_t n = 0;
         if (a.size() != 2 || !ParseNum<std::uint32_t>(a[1], 10, cmd == "msw" ? 255u : 0xFFFFu, n))

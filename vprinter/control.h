@@ -18,7 +18,11 @@
 //   [@<name>] clients             number of connected clients
 //   [@<name>] restarts            number of restarts so far
 //   [@<name>] msw <n>             a memory switch (decimal)
-//   [@<name>] cv <id>             a customize value (decimal)
+//   [@<name>] cv <id> [value]     a customize value (decimal); with a value, stores it
+//   [@<name>] print               the setup of the next receipt (paper, width, dpi, ...)
+//   [@<name>] print end           ends the receipt in progress, as a pause would
+//   [@<name>] receipts ...        the printed receipts (receipt_store.h)
+//   [@<name>] receipt ...
 //   net ...                       the network module's commands
 //   quit                          stop the virtual printer
 // Without @<name> a command goes to the first printer.
@@ -37,8 +41,11 @@ namespace kq::vprinter {
 class ControlHandler {
 public:
     using NetHook = std::function<std::string(const std::string& line)>;
+    // "receipts ..." and "receipt ..." lines of one printer.
+    using ReceiptHook =
+        std::function<std::string(Printer& p, const std::vector<std::string>& args)>;
 
-    ControlHandler(std::vector<Printer*> printers, NetHook net);
+    ControlHandler(std::vector<Printer*> printers, NetHook net, ReceiptHook receipts = {});
 
     std::string Execute(std::string_view line, Millis now);
     bool QuitRequested() const { return quit_; }
@@ -48,6 +55,7 @@ private:
 
     std::vector<Printer*> printers_;
     NetHook net_;
+    ReceiptHook receipts_;
     std::atomic<bool> quit_{false};
 };
 

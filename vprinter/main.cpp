@@ -7,13 +7,17 @@
 // is taken relative to the configuration file's folder.
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "vprinter/control_server.h"
 #include "vprinter/net_plug.h"
 #include "vprinter/port_server.h"
+#include "vprinter/receipt_render.h"
+#include "vprinter/receipt_store.h"
 #include "vprinter/state_file.h"
 
 using namespace kq;
@@ -37,6 +41,22 @@ bool IsRelative(const std::wstring& p) {
     return !(p.size() > 1 && p[1] == L':') && !(!p.empty() && (p[0] == L'\\' || p[0] == L'/'));
 }
 
+std::wstring ProgramFolder() {
+    wchar_t exe[MAX_PATH];
+    DWORD n = ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return FolderOf(std::wstring(exe, n));
+}
+
+// Model files: the configured folder, else beside the configuration, else
+// beside the program.
+std::optional<std::string> ReadModelFile(const std::vector<std::wstring>& folders,
+                                         const std::string& id) {
+    for (const auto& folder : folders)
+        if (auto text = ReadWholeFile(folder + L"\\ModelInfo_" + Utf8ToWide(id) + L".json"))
+            return text;
+    return std::nullopt;
+}
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "kqvprinter: %s\n", message.c_str());
     return 2;
@@ -58,11 +78,7 @@ int wmain(int argc, wchar_t** argv) {
             return Fail(
                 "usage: kqvprinter [--config FILE] [--state-dir DIR] [--control HOST:PORT]");
     }
-    if (configPath.empty()) {
-        wchar_t exe[MAX_PATH];
-        DWORD n = ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        configPath = FolderOf(std::wstring(exe, n)) + L"\\vprinter.json";
-    }
+    if (configPath.empty()) configPath = ProgramFolder() + L"\\vprinter.json";
     auto text = ReadWholeFile(configPath);
     if (!text) return Fail("cannot read " + WideToUtf8(configPath));
     std::string error;
@@ -78,17 +94,44 @@ int wmain(int argc, wchar_t** argv) {
     WSADATA wsa;
     if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return Fail("no Winsock");
 
+    std::vector<std::wstring> modelFolders;
+    if (!config->modelDir.empty()) {
+        std::wstring dir = Utf8ToWide(config->modelDir);
+        modelFolders.push_back(IsRelative(dir) ? FolderOf(configPath) + L"\\" + dir : dir);
+    }
+    modelFolders.push_back(FolderOf(configPath));
+    modelFolders.push_back(ProgramFolder());
+    for (auto& pc : config->printers)
+        ApplyModelFile(pc.print, pc.model,
+                       [&](const std::string& id) { return ReadModelFile(modelFolders, id); });
+
     auto persist = [stateDir](const std::string& name, const PrinterSettings& s) {
         return WriteFileAtomic(stateDir + L"\\" + Utf8ToWide(name) + L".json",
                                SerializeSettings(s));
     };
     std::vector<std::unique_ptr<Printer>> printers;
     std::vector<Printer*> raw;
+    std::map<const Printer*, std::unique_ptr<ReceiptStore>> stores;
     for (const auto& pc : config->printers) {
-        auto stored = ReadWholeFile(stateDir + L"\\" + Utf8ToWide(pc.name) + L".json");
+        const std::wstring base = stateDir + L"\\" + Utf8ToWide(pc.name);
+        auto stored = ReadWholeFile(base + L".json");
         PrinterSettings settings = MergeSettings(pc.defaults, stored.value_or(std::string()));
-        printers.push_back(std::make_unique<Printer>(pc, settings, config->restartMs, persist));
+        const std::wstring face = ChooseFontFace(Utf8ToWide(pc.print.font));
+        auto store = std::make_unique<ReceiptStore>(base + L"-receipts", face, pc.print.keep);
+        PrintHooks hooks;
+        hooks.receipt = [s = store.get()](Receipt&& r) { s->Add(std::move(r)); };
+        hooks.storeGraphics = [path = base + L".graphics"](const StoredGraphics& g) {
+            WriteFileAtomic(path, SerializeGraphics(g));
+        };
+        StoredGraphics graphics = ParseGraphics(ReadWholeFile(base + L".graphics").value_or(""));
+        printers.push_back(std::make_unique<Printer>(pc, settings, config->restartMs, persist,
+                                                     std::move(hooks), std::move(graphics)));
         raw.push_back(printers.back().get());
+        std::printf("kqvprinter: %s prints %s paper in %s; receipts in %s\n", pc.name.c_str(),
+                    pc.print.paper.c_str(),
+                    face.empty() ? "the system's fixed font" : WideToUtf8(face).c_str(),
+                    WideToUtf8(store->folder()).c_str());
+        stores[raw.back()] = std::move(store);
     }
 
     NetPlug net;
@@ -103,7 +146,11 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
 
-    ControlHandler handler(raw, net.Hook());
+    ControlHandler handler(raw, net.Hook(), [&](Printer& p, const std::vector<std::string>& args) {
+        auto it = stores.find(&p);
+        return it == stores.end() ? std::string("error no receipt store")
+                                  : it->second->Control(args);
+    });
     ControlServer controlServer(handler);
     if (!controlServer.Start(config->controlAddress, config->controlPort, error))
         return Fail(error);

@@ -6,9 +6,21 @@ namespace kq::vprinter {
 
 namespace {
 constexpr std::size_t kReceivedLogLimit = 64 * 1024; // hex characters kept
-constexpr std::size_t kInputLimit = 4096;            // unparsed bytes kept per session
 constexpr std::size_t kHeldLimit = 256;              // requests held while busy
+constexpr std::size_t kReceiveBuffer = 1024 * 1024;  // print data kept while printing stops
 } // namespace
+
+const char* StopCause(const StatusWord& s) {
+    using namespace status_bit;
+    if (s.b[0] & kCoverOpen) return "cover open";
+    if (s.b[2] & kPaperEnd) return "paper end";
+    if (s.b[1] & kMechanical) return "mechanical error";
+    if (s.b[1] & kCutter) return "cutter error";
+    if (s.b[1] & kUnrecoverable) return "unrecoverable error";
+    if (s.b[1] & kAutoRecoverable) return "recoverable error";
+    if (s.b[0] & kOffline) return "offline";
+    return nullptr;
+}
 
 std::uint8_t RealTimeStatusByte(const StatusWord& s, std::uint8_t n) {
     using namespace status_bit;
@@ -37,18 +49,29 @@ std::uint8_t RealTimeStatusByte(const StatusWord& s, std::uint8_t n) {
 // ---- Printer ----------------------------------------------------------------
 
 Printer::Printer(PrinterConfig config, PrinterSettings settings, std::uint32_t restartMs,
-                 PersistFn persist)
-    : config_(std::move(config)), persist_(std::move(persist)), restartMs_(restartMs) {
+                 PersistFn persist, PrintHooks hooks, StoredGraphics graphics)
+    : config_(std::move(config)), persist_(std::move(persist)), restartMs_(restartMs),
+      hooks_(std::move(hooks)),
+      interp_(ResolveSetup(config_.print, settings),
+              config_.print.graphicsBytes ? config_.print.graphicsBytes : 384 * 1024) {
     s_.settings = std::move(settings);
     s_.battery = config_.battery;
+    interp_.SetGraphics(std::move(graphics));
 }
 
 #define KQ_LOCKED std::lock_guard<std::mutex> lock(mu_)
 
 void Printer::SetStatus(const StatusWord& s) {
-    KQ_LOCKED;
-    s_.status = s.Normalized();
-    Changed();
+    {
+        KQ_LOCKED;
+        s_.status = s.Normalized();
+        Changed();
+    }
+    {
+        std::lock_guard<std::mutex> lock(printMu_);
+        FollowStatus();
+    }
+    Deliver();
 }
 void Printer::SetExtended(const ExtendedStatus& e) {
     KQ_LOCKED;
@@ -91,12 +114,15 @@ void Printer::Restore() {
     downUntil_ = 0;
 }
 void Printer::Restart(Millis now, std::optional<std::uint32_t> ms) {
-    KQ_LOCKED;
-    downUntil_ = now + ms.value_or(restartMs_);
-    ++s_.epoch;
-    ++restarts_;
-    s_.busy = false;
-    Changed();
+    {
+        KQ_LOCKED;
+        downUntil_ = now + ms.value_or(restartMs_);
+        ++s_.epoch;
+        ++restarts_;
+        s_.busy = false;
+        Changed();
+    }
+    PrintPowerOn();
 }
 void Printer::SetRestartMs(std::uint32_t ms) {
     KQ_LOCKED;
@@ -174,16 +200,135 @@ bool Printer::WriteMemorySwitch(std::uint8_t n, std::uint8_t value) {
 }
 
 bool Printer::WriteCustomize(std::uint16_t id, std::uint32_t value) {
-    KQ_LOCKED;
-    if (!s_.settings.customize.count(id)) return false;
-    PrinterSettings next = s_.settings;
-    next.customize[id] = value;
-    if (persist_ && !persist_(config_.name, next)) return false;
-    s_.settings = std::move(next);
+    {
+        KQ_LOCKED;
+        if (!s_.settings.customize.count(id)) return false;
+        PrinterSettings next = s_.settings;
+        next.customize[id] = value;
+        if (persist_ && !persist_(config_.name, next)) return false;
+        s_.settings = std::move(next);
+    }
+    // Paper width and print density apply from the next receipt on.
+    RefreshSetup();
     return true;
 }
 
 #undef KQ_LOCKED
+
+// ---- print side ------------------------------------------------------------------
+
+void Printer::RefreshSetup() {
+    const PrinterSettings settings = Get().settings;
+    std::lock_guard<std::mutex> lock(printMu_);
+    interp_.SetSetup(ResolveSetup(config_.print, settings));
+}
+
+PrintSetup Printer::CurrentSetup() const {
+    std::lock_guard<std::mutex> lock(printMu_);
+    return interp_.NextSetup();
+}
+
+void Printer::FollowStatus() {
+    const char* cause = StopCause(Get().status);
+    if (cause && !stopped_) {
+        stopped_ = true;
+        interp_.EndReceipt(ReceiptEnd::Stopped, cause);
+    } else if (!cause && stopped_) {
+        stopped_ = false;
+        if (lostBytes_ > 0) {
+            interp_.AddNote(held_.empty() ? 0 : held_.front().offset,
+                            std::to_string(lostBytes_) +
+                                " bytes of print data lost: the receive buffer was full "
+                                "while printing was stopped");
+            lostBytes_ = 0;
+        }
+        std::deque<Held> held;
+        held.swap(held_);
+        heldBytes_ = 0;
+        for (const auto& h : held) {
+            if (h.jobEnd)
+                interp_.EndJob();
+            else
+                interp_.Feed(h.bytes, h.offset);
+        }
+    }
+}
+
+void Printer::Print(std::span<const std::uint8_t> bytes, std::uint64_t offset, Millis now) {
+    {
+        std::lock_guard<std::mutex> lock(printMu_);
+        lastData_ = now;
+        FollowStatus();
+        if (!stopped_) {
+            interp_.Feed(bytes, offset);
+        } else if (heldBytes_ + bytes.size() <= kReceiveBuffer) {
+            held_.push_back({Bytes(bytes.begin(), bytes.end()), offset, false});
+            heldBytes_ += bytes.size();
+        } else {
+            lostBytes_ += bytes.size();
+        }
+    }
+    Deliver();
+}
+
+void Printer::EndJob() {
+    {
+        std::lock_guard<std::mutex> lock(printMu_);
+        if (stopped_)
+            held_.push_back({{}, 0, true});
+        else
+            interp_.EndJob();
+    }
+    Deliver();
+}
+
+void Printer::Tick(Millis now) {
+    {
+        std::lock_guard<std::mutex> lock(printMu_);
+        FollowStatus();
+        if (!stopped_ && interp_.ReceiptInProgress() && now >= lastData_ + config_.print.pauseMs)
+            interp_.EndReceipt(ReceiptEnd::JobEnd);
+    }
+    Deliver();
+}
+
+void Printer::FinishReceipt() {
+    {
+        std::lock_guard<std::mutex> lock(printMu_);
+        if (!stopped_) interp_.EndReceipt(ReceiptEnd::JobEnd);
+    }
+    Deliver();
+}
+
+void Printer::PrintPowerOn() {
+    const PrinterSettings settings = Get().settings;
+    {
+        std::lock_guard<std::mutex> lock(printMu_);
+        // A restart empties the receive buffer, like switching the printer off and on.
+        held_.clear();
+        heldBytes_ = 0;
+        lostBytes_ = 0;
+        interp_.SetSetup(ResolveSetup(config_.print, settings));
+        interp_.PowerOn();
+        stopped_ = false;
+        FollowStatus();
+    }
+    Deliver();
+}
+
+void Printer::Deliver() {
+    std::lock_guard<std::mutex> order(deliverMu_);
+    std::vector<Receipt> receipts;
+    std::optional<StoredGraphics> graphics;
+    {
+        std::lock_guard<std::mutex> lock(printMu_);
+        receipts = interp_.TakeReceipts();
+        if (interp_.TakeGraphicsChanged()) graphics = interp_.Graphics();
+    }
+    if (graphics && hooks_.storeGraphics) hooks_.storeGraphics(*graphics);
+    for (auto& r : receipts)
+        if (hooks_.receipt) hooks_.receipt(std::move(r));
+}
 
 // ---- Session ----------------------------------------------------------------
 
@@ -194,30 +339,29 @@ Session::Session(Printer& printer, Millis) : printer_(printer) {
 }
 
 Session::~Session() {
+    printer_.EndJob();
     printer_.ClientAttached(-1);
 }
 
+// The splitter keeps at most one command header of an unfinished command, so
+// a client that sends an endless one cannot grow memory.
 void Session::OnReceive(std::span<const std::uint8_t> bytes, Millis now) {
     printer_.LogReceived(bytes);
-    in_.insert(in_.end(), bytes.begin(), bytes.end());
-    Process(now);
-    // A client that sends an endless unfinished command cannot grow memory.
-    if (in_.size() > kInputLimit) in_.clear();
+    splitter_.Feed(bytes, [&](const CommandSplitter::Item& item) {
+        if (item.kind == CommandSplitter::Item::Kind::Print)
+            printer_.Print(item.bytes, item.offset, now);
+        else
+            Handle(item.request, now);
+    });
 }
 
-void Session::Process(Millis now) {
-    for (;;) {
-        RequestParse p = ParseRequest(in_);
-        if (p.state == ParseState::NeedMore) break;
-        in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(p.consumed));
-        if (p.state != ParseState::Complete || p.request.kind == RequestKind::PrintData) continue;
-        const bool busy = printer_.Get().busy;
-        if (!IsRealTime(p.request) && (busy || !held_.empty())) {
-            if (held_.size() < kHeldLimit) held_.push_back(std::move(p.request));
-            continue;
-        }
-        Answer(p.request, now);
+void Session::Handle(const Request& r, Millis now) {
+    const bool busy = printer_.Get().busy;
+    if (!IsRealTime(r) && (busy || !held_.empty())) {
+        if (held_.size() < kHeldLimit) held_.push_back(r);
+        return;
     }
+    Answer(r, now);
 }
 
 void Session::Queue(Bytes b, Millis now, bool answer) {
@@ -276,6 +420,12 @@ void Session::Answer(const Request& r, Millis now) {
     case RequestKind::Initialize:
     case RequestKind::PrintData:
         break;
+    case RequestKind::TransmitStatus: {
+        // GS r 1: the paper sensors; GS r 2: the drawer (as 10 04 4 and 10 04 1).
+        const std::uint8_t n = r.arg == 1 || r.arg == '1' ? 4 : r.arg == 2 || r.arg == '2' ? 1 : 0;
+        if (n) Queue(EncodeRealTimeStatus(RealTimeStatusByte(printer_.Get().status, n)), now, true);
+        break;
+    }
     case RequestKind::Identity: {
         const auto f = static_cast<IdentityField>(r.arg);
         std::string text;
@@ -400,6 +550,7 @@ void Session::AnswerSetting(const Request& r, Millis now) {
 }
 
 Bytes Session::TakeOutput(Millis now) {
+    printer_.Tick(now);
     if (!held_.empty() && !printer_.Get().busy) {
         std::deque<Request> held;
         held.swap(held_);

@@ -9,9 +9,12 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "vprinter/config.h"
+#include "vprinter/print_commands.h"
+#include "vprinter/print_interp.h"
 #include "vprinter/protocol.h"
 
 namespace kq::vprinter {
@@ -21,10 +24,20 @@ using Millis = std::uint64_t;
 // Stores the settings durably; false when they could not be stored.
 using PersistFn = std::function<bool(const std::string& name, const PrinterSettings&)>;
 
+// Where printed receipts and stored graphics go (main.cpp: pictures and files).
+// Called without the printer's locks held, on the thread that finished them.
+struct PrintHooks {
+    std::function<void(Receipt&&)> receipt;
+    std::function<void(const StoredGraphics&)> storeGraphics;
+};
+
+// Why printing stops while the status word reports it (nullptr: it does not).
+const char* StopCause(const StatusWord& s);
+
 class Printer {
 public:
     Printer(PrinterConfig config, PrinterSettings settings, std::uint32_t restartMs,
-            PersistFn persist);
+            PersistFn persist, PrintHooks hooks = {}, StoredGraphics graphics = {});
 
     const PrinterConfig& Config() const { return config_; }
 
@@ -72,8 +85,27 @@ public:
     bool WriteMemorySwitch(std::uint8_t n, std::uint8_t value);
     bool WriteCustomize(std::uint16_t id, std::uint32_t value);
 
+    // Print side. Print data from a session; `offset` is its place in the
+    // connection's stream. While the status word reports an error, printing
+    // stops: the receipt in progress ends and new data waits (bounded) until
+    // the error is gone.
+    void Print(std::span<const std::uint8_t> bytes, std::uint64_t offset, Millis now);
+    // The connection ended.
+    void EndJob();
+    // Ends the job when the host paused longer than the configured pause.
+    void Tick(Millis now);
+    // Ends the receipt in progress now, as a pause would.
+    void FinishReceipt();
+    PrintSetup CurrentSetup() const;
+
 private:
     void Changed() { ++generation_; }
+    // Under printMu_: stops or resumes printing as the status word says.
+    void FollowStatus();
+    // Hands finished receipts and changed graphics to the hooks (no lock held).
+    void Deliver();
+    void PrintPowerOn();
+    void RefreshSetup();
 
     const PrinterConfig config_;
     PersistFn persist_;
@@ -86,6 +118,22 @@ private:
     std::string received_;
     int clients_ = 0;
     std::uint32_t restarts_ = 0;
+
+    // Print side, guarded by printMu_ (taken after deliverMu_ and before mu_, never inside it).
+    struct Held {
+        Bytes bytes;
+        std::uint64_t offset = 0;
+        bool jobEnd = false;
+    };
+    PrintHooks hooks_;
+    std::mutex deliverMu_; // receipts reach the hooks in the order they were finished
+    mutable std::mutex printMu_;
+    PrintInterpreter interp_;
+    std::deque<Held> held_;
+    std::size_t heldBytes_ = 0;
+    std::uint64_t lostBytes_ = 0;
+    bool stopped_ = false;
+    Millis lastData_ = 0;
 };
 
 // The conversation with one client, from connect to disconnect.
@@ -97,6 +145,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     void OnReceive(std::span<const std::uint8_t> bytes, Millis now);
+    void Handle(const Request& r, Millis now);
     // Bytes due for sending at `now` (answers, automatic status).
     Bytes TakeOutput(Millis now);
     // The link is to be closed (dropped or restarted, once the last answer went out).
@@ -104,7 +153,6 @@ public:
     bool InSettingMode() const { return settingMode_; }
 
 private:
-    void Process(Millis now);
     void Answer(const Request& r, Millis now);
     void AnswerSetting(const Request& r, Millis now);
     void Queue(Bytes b, Millis now, bool answer);
@@ -112,7 +160,7 @@ private:
 
     Printer& printer_;
     std::uint64_t epoch_;
-    Bytes in_;
+    CommandSplitter splitter_;
     std::deque<Request> held_; // requests waiting while the printer is busy
     struct Out {
         Millis due;

@@ -162,6 +162,9 @@ Bytes EncodeInitialize() {
 Bytes EncodeIdentityQuery(IdentityField field) {
     return {kGS, 0x49, static_cast<std::uint8_t>(field)};
 }
+Bytes EncodeTransmitStatus(std::uint8_t n) {
+    return {kGS, 0x72, n};
+}
 
 Bytes EncodeSetting(SettingFn fn, std::span<const std::uint8_t> data) {
     const std::size_t n = std::min(data.size(), kMaxSettingData - 1) + 1;
@@ -244,9 +247,10 @@ RequestParse ParseRequest(std::span<const std::uint8_t> in) {
         return printData();
     case kGS:
         if (need(2)) return r;
-        if (in[1] == 0x49) {
+        if (in[1] == 0x49 || in[1] == 0x72) {
             if (need(3)) return r;
-            return complete(3, RequestKind::Identity, in[2]);
+            return complete(3, in[1] == 0x49 ? RequestKind::Identity : RequestKind::TransmitStatus,
+                            in[2]);
         }
         if (in[1] == 0x28) {
             if (need(3)) return r;

@@ -12,7 +12,8 @@
 //   1B 40                 initialize (clears nothing persistent)
 //   1D 49 n               identity query, n = IdentityField     -> text reply
 //   1D 28 45 pL pH fn d.. setting mode, pL + 256*pH bytes follow (fn and d)
-// Everything else is print data, which the printer swallows.
+//   1D 72 n               transmit status (n 1 paper, 2 drawer)  -> one status byte
+// Everything else is print data, which the printer prints (print_commands.h).
 //
 // Printer to host (replies), framed by the first byte:
 //   (b & 0x93) == 0x10    automatic status word, 4 bytes
@@ -122,8 +123,9 @@ enum class RequestKind : std::uint8_t {
     RealTimeStatus, // arg = n
     AutoStatus,     // arg = AutoStatusMode
     Initialize,
-    Identity, // arg = IdentityField
-    Setting,  // fn, data
+    Identity,       // arg = IdentityField
+    Setting,        // fn, data
+    TransmitStatus, // GS r n: arg = n (1 paper sensors, 2 drawer), answered like 10 04 4 / 10 04 1
 };
 
 struct Request {
@@ -143,6 +145,7 @@ Bytes EncodeRealTimeStatusRequest(std::uint8_t n);
 Bytes EncodeAutoStatus(AutoStatusMode mode);
 Bytes EncodeInitialize();
 Bytes EncodeIdentityQuery(IdentityField field);
+Bytes EncodeTransmitStatus(std::uint8_t n);
 Bytes EncodeSetting(SettingFn fn, std::span<const std::uint8_t> data = {});
 Bytes EncodeEnterSettingMode();
 Bytes EncodeLeaveSettingMode();

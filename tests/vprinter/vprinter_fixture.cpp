@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <shellapi.h>
 
@@ -92,16 +93,22 @@ bool VirtualPrinter::WriteConfig() {
     std::string ports;
     if (options_.tcp) ports += "\"" + tcpDevice() + "\"";
     if (options_.pipe) ports += std::string(ports.empty() ? "" : ", ") + "\"" + pipeDevice() + "\"";
+    // The model files of the installation folder built beside the test programs.
+    std::string models = WideToUtf8(ProgramFolder()) + "/../dist";
+    std::replace(models.begin(), models.end(), '\\', '/');
     std::string json =
         "{\n  \"control\": \"" + address_ + ":" + std::to_string(controlPort()) +
-        "\",\n  \"state_dir\": \".\",\n  \"restart_ms\": " + std::to_string(options_.restartMs) +
+        "\",\n  \"state_dir\": \".\",\n  \"model_dir\": \"" + models +
+        "\",\n  \"restart_ms\": " + std::to_string(options_.restartMs) +
         ",\n  \"printers\": [{\n"
         "    \"name\": \"R80\", \"model\": \"KQ-R80\", \"product_name\": \"KQ-R80\",\n"
         "    \"type_name\": \"KQ-R80 Receipt\", \"product_id\": 32,\n"
         "    \"manufacturer\": \"KQ\", \"firmware\": \"1.02\", \"serial\": \"R80T0001\",\n"
         "    \"language\": \"ANK\", \"interface_unit\": \"KQ-NIF1\",\n"
         "    \"bluetooth\": false, \"mac\": \"02:4B:51:00:00:01\",\n"
-        "    \"customize\": {\"1\": 546, \"2\": 0, \"9\": 1},\n"
+        "    \"customize\": " +
+        options_.customizeJson +
+        ",\n"
         "    \"ports\": [" +
         ports + "]" + (options_.extraJson.empty() ? "" : ",\n    ") + options_.extraJson + "\n  }" +
         options_.morePrinters + "]\n}\n";
@@ -185,6 +192,11 @@ std::string VirtualPrinter::Control(const std::string& line) {
         auto eol = reply.find('\n');
         if (eol != std::string::npos) return reply.substr(0, eol);
     }
+}
+
+std::wstring VirtualPrinter::ReceiptPath(const std::string& which) {
+    const std::string answer = Control("receipt " + which);
+    return answer.rfind("ok ", 0) == 0 ? Utf8ToWide(answer.substr(3)) : std::wstring();
 }
 
 // ---- PrinterClient -------------------------------------------------------------

@@ -31,6 +31,8 @@ struct VirtualPrinterOptions {
     std::string extraJson;
     // Appended to the "printers" array, e.g. ", {\"name\": \"R58\", ...}".
     std::string morePrinters;
+    // The printer's supported customize values and their defaults.
+    std::string customizeJson = R"({"1": 546, "2": 0, "9": 1})";
     // Empty: a fresh folder under %TEMP%, removed by the destructor.
     std::wstring stateDir;
 };
@@ -61,6 +63,8 @@ public:
     const std::wstring& stateDir() const { return stateDir_; }
     std::wstring stateFile() const { return stateDir_ + L"\\R80.json"; }
     std::wstring configFile() const { return stateDir_ + L"\\vprinter.json"; }
+    // The PNG of a receipt ("last" or its number), as the control channel names it; "" if none.
+    std::wstring ReceiptPath(const std::string& which = "last");
 
 private:
     bool WriteConfig();

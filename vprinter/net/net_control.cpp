@@ -59,6 +59,16 @@ std::string Command(NetSlot& slot, const std::vector<std::string>& t) {
     };
     if (cmd == "silent" && (arg == "on" || arg == "off")) {
         f.silent = arg == "on";
+        f.silentAfter.reset();
+    } else if (cmd == "silent" && arg == "after" && t.size() == 5) {
+        char* end = nullptr;
+        n = std::strtoul(t[4].c_str(), &end, 10);
+        if (t[4].empty() || *end) return "error unknown command: silent";
+        f.silentAfter = static_cast<unsigned>(n);
+    } else if (cmd == "ignore" && arg == "off") {
+        f.ignore.reset();
+    } else if (cmd == "ignore" && arg.size() == 8 && ParseHex(arg)) {
+        f.ignore = static_cast<std::uint32_t>(std::strtoul(arg.c_str(), nullptr, 16));
     } else if (cmd == "delay" && number()) {
         f.delayMs = static_cast<unsigned>(std::min(n, 600000ul));
     } else if (cmd == "notfinal" && number()) {

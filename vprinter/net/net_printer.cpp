@@ -64,7 +64,11 @@ NetOutcome NetPrinter::Handle(ByteView packet) {
     if (!h || netcfg::ReplyLetter(h->type) == 0) return out;
     received.push_back(Describe(*h, DataOf(*h, packet)));
     if (received.size() > kReceivedKept) received.pop_front();
-    if (faults.silent) return out;
+    if (faults.silentAfter && (*faults.silentAfter)-- == 0) {
+        faults.silentAfter.reset();
+        faults.silent = true;
+    }
+    if (faults.silent || (faults.ignore && h->object == *faults.ignore)) return out;
 
     std::uint16_t result = netcfg::kResultOk;
     auto data = Answer(*h, packet, out, result);

@@ -16,6 +16,8 @@ namespace kq::vprinter::net {
 // Behaviour a test switches on through the control channel.
 struct NetFaults {
     bool silent = false;
+    std::optional<unsigned> silentAfter; // answers this many more requests, then is silent
+    std::optional<std::uint32_t> ignore; // requests for this object are dropped
     unsigned delayMs = 0;
     unsigned notFinal = 0;                 // 0x2000 replies sent before each answer
     std::optional<std::uint32_t> object;   // answers carry this object id instead

@@ -17,6 +17,8 @@
 // Control lines (each answered with one line, "ok ..." or "error ..."):
 //   net list
 //   net <printer> silent on|off        drop every request (still recorded)
+//   net <printer> silent after <n>     answer n more requests, then drop every request
+//   net <printer> ignore <8 hex>|off   drop the requests for one object (still recorded)
 //   net <printer> delay <ms>           answer late
 //   net <printer> notfinal <n>         send n 0x2000 replies before each answer
 //   net <printer> object <8 hex>|off   answers carry another object id

@@ -211,6 +211,16 @@ TEST_F(Loopback, FaultsSwitchedByControlLines) {
     EXPECT_EQ(Control("net one silent on"), "ok");
     EXPECT_EQ(Nic("127.0.71.1"), -3);
     EXPECT_EQ(Control("net one reset"), "ok");
+    EXPECT_EQ(Control("net one silent after 1"), "ok");
+    EXPECT_EQ(Nic("127.0.71.1"), 0);
+    EXPECT_EQ(Nic("127.0.71.1"), -3);
+    EXPECT_EQ(Control("net one silent after soon"), "error unknown command: silent");
+    EXPECT_EQ(Control("net one ignore 00000000"), "ok");
+    EXPECT_EQ(Control("net one silent off"), "ok");
+    EXPECT_EQ(Nic("127.0.71.1"), -3);
+    EXPECT_EQ(Control("net one ignore off"), "ok");
+    EXPECT_EQ(Nic("127.0.71.1"), 0);
+    EXPECT_EQ(Control("net one reset"), "ok");
     EXPECT_EQ(Control("net one notfinal 2"), "ok");
     EXPECT_EQ(Nic("127.0.71.1"), 0);
     EXPECT_EQ(Control("net one reset"), "ok");

@@ -297,6 +297,17 @@ TEST_F(Printer, FaultsShapeTheReplies) {
     printer.faults.silent = true;
     EXPECT_TRUE(Ask(nc::kQuery, nc::kObjNic).empty());
     EXPECT_EQ(printer.received.back(), "Q00000000"); // still recorded
+    printer.faults = {};
+    printer.faults.silentAfter = 2;
+    EXPECT_FALSE(Ask(nc::kQuery, nc::kObjNic).empty());
+    EXPECT_FALSE(Ask(nc::kQuery, nc::kObjIpSettings).empty());
+    EXPECT_TRUE(Ask(nc::kQuery, nc::kObjNic).empty());
+    EXPECT_TRUE(printer.faults.silent);
+    printer.faults = {};
+    printer.faults.ignore = nc::kObjIpSettings;
+    EXPECT_TRUE(Ask(nc::kQuery, nc::kObjIpSettings).empty());
+    EXPECT_EQ(printer.received.back(), "Q00000010");
+    EXPECT_FALSE(Ask(nc::kQuery, nc::kObjNic).empty());
 }
 
 TEST_F(Printer, ReceivedRequestsAreRecordedWithSubCommands) {

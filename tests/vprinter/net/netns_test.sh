@@ -6,51 +6,16 @@ set -u
 scenario=$1
 bin=$(pwd)
 source "$KQ_SOURCE_DIR/tests/harness/netns.sh"
+source "$KQ_SOURCE_DIR/tests/harness/vpnet.sh"
 if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
     echo "SKIP: network namespaces need root and iproute2"
     exit 77
 fi
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "${NETNS_DIR:-}" ] && [ -f "$NETNS_DIR/host.out" ] && sed 's/^/host: /' "$NETNS_DIR/host.out" >&2
-    exit 1
-}
-
-# printer NAME IP MAC [EXTRA-JSON]
-printer() {
-    echo "{\"name\":\"$1\",\"network\":{\"ip\":\"$2\",\"mask\":\"255.255.0.0\",\"mac\":\"$3\",\
-\"password\":\"pw\",\"serial\":\"SN-$1\",\"restart_ms\":500${4:-}}}"
-}
-
-# start_host CONFIG-LINES...: the responders in host 1; control lines through fd 3.
-start_host() {
-    local list k
-    list=$(IFS=,; echo "$*")
-    echo "{\"printers\":[$list]}" >"$NETNS_DIR/printers.json"
-    mkfifo "$NETNS_DIR/control"
-    netns_wine 1 "$bin/kqvpnet_host.exe" "$(winepath_of "$NETNS_DIR/printers.json")" 'C:\vpnet' \
-        <"$NETNS_DIR/control" >"$NETNS_DIR/host.out" 2>&1 &
-    exec 3>"$NETNS_DIR/control"
-    for ((k = 0; k < 100; k++)); do
-        grep -q '^ready' "$NETNS_DIR/host.out" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "the responders did not start"
-}
-
-winepath_of() { echo "Z:${1//\//\\}"; }
-
-control() {
-    local before k
-    before=$(wc -l <"$NETNS_DIR/host.out")
-    echo "$1" >&3
-    for ((k = 0; k < 50; k++)); do
-        [ "$(wc -l <"$NETNS_DIR/host.out")" -gt "$before" ] && break
-        sleep 0.1
-    done
-    tail -n 1 "$NETNS_DIR/host.out" | tr -d '\r'
-}
+fail() { vpnet_fail "$@"; }
+printer() { vpnet_printer "$@"; }
+start_host() { vpnet_start 1 "$bin" "$@"; }
+control() { vpnet_control "$@"; }
 
 client() { netns_wine 2 "$bin/kqvpnet_client.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
 
