@@ -8,6 +8,7 @@
 #include "base/bounded.h"
 #include "base/text.h"
 #include "kq/model_info.h"
+#include "ports/add_port_dlg.h"
 #include "select/printer_select_dlg.h"
 
 namespace kq {
@@ -39,6 +40,7 @@ CKQUtilApp::CKQUtilApp(StartupOptions options)
 }
 
 CKQUtilApp::~CKQUtilApp() {
+    connection_.SetProductNameSources(nullptr);
     CSplash::CloseAndWait(&splash_, 2000);
     if (commLockReady_) ::DeleteCriticalSection(&commLock_);
 }
@@ -221,6 +223,25 @@ bool CKQUtilApp::InitBeforePrinter() {
     return true;
 }
 
+void CKQUtilApp::ConnectProductNames() {
+    const wchar_t* model = appInfo_.GetModelName();
+    productNames_ =
+        std::make_unique<CEngineProductNameSources>(&model_, &engines_, model ? model : L"");
+    // A busy printer is asked again for its name, with the add-port proof's figures.
+    productNames_->SetDeviceInfoLoad([this](IDeviceInfoManager& engine) {
+        return WaitForDeviceInfo(engine, ports::ValidationNameWaitRule(), WaitClock());
+    });
+    connection_.SetProductNameSources(productNames_.get());
+}
+
+bool CKQUtilApp::RunAddPort(HWND owner, const std::wstring& caption, PortDescriptor& port) {
+    AddPortServices services;
+    services.requestApp = this;
+    services.messageBox = &messageBox_;
+    services.wlanRestore = &wlan_;
+    return RunAddPortDialog(owner, caption, services, port);
+}
+
 void CKQUtilApp::BindEngines() {
     IKQCommEx* comm = nullptr;
     GetService(kServiceComm, reinterpret_cast<void**>(&comm));
@@ -246,6 +267,7 @@ bool CKQUtilApp::InitInstance() {
     Trace(L"CKQUtilApp::InitInstance in");
 
     if (!InitBeforePrinter()) return false;
+    ConnectProductNames();
 
     Trace(L"CPrinterSelectDlg dlg");
     PrinterSelectContext ctx;
@@ -262,6 +284,9 @@ bool CKQUtilApp::InitInstance() {
     ctx.wlanRestore = &wlan_;
     ctx.localize = &localize_;
     ctx.clock = &WaitClock();
+    ctx.addPort = [this](HWND owner, const std::wstring& caption, PortDescriptor& port) {
+        return RunAddPort(owner, caption, port);
+    };
     std::unique_ptr<IPrinterSelectDialog> dlg = options_.printerDialog
                                                     ? options_.printerDialog(data_, ctx)
                                                     : CreatePrinterSelectDialog(data_, ctx);

@@ -15,6 +15,7 @@
 #include "app/printer_select.h"
 #include "base/clock.h"
 #include "comm/connection_manager.h"
+#include "comm/product_name.h"
 #include "engines/device_info_wait.h"
 #include "engines/engine_manager.h"
 #include "fw/app.h"
@@ -109,6 +110,8 @@ private:
     bool AutoRestoreAndSave() const;
     void CreateDocTemplate();
     bool OpenMainWindow();
+    void ConnectProductNames();
+    bool RunAddPort(HWND owner, const std::wstring& caption, PortDescriptor& port);
 
     StartupOptions options_;
 
@@ -132,6 +135,8 @@ private:
     CModelInfoManager model_;
     CLocalizeManager localize_;
     CConnectionManager connection_;
+    // How the connection manager reads the printer's name; it lives as long as the manager.
+    std::unique_ptr<CEngineProductNameSources> productNames_;
     WlanRestoreRecord wlan_;
     std::unique_ptr<fw::SingleDocTemplate> docTemplate_;
 };

@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,9 @@ struct PrinterSelectContext {
     ILocalizeManager* localize = nullptr;
     // Clock of the loading wait; null is the system clock.
     Clock* clock = nullptr;
+    // Runs the add-port dialog over `owner` with `caption`; true with the port
+    // it proved. Empty: Add Port stays disabled.
+    std::function<bool(HWND owner, const std::wstring& caption, PortDescriptor& port)> addPort;
 };
 
 class CPrinterSelectDlg : public fw::Dialog {
@@ -143,6 +147,7 @@ private:
     void Finish(INT_PTR result);
     void CancelPath();
     void OnAddPort();
+    void SelectRowOf(const PortDescriptor& port);
     void OnDeletePort();
     void OnSelectLanguage();
     LRESULT OnNotify(const NMHDR* header);
