@@ -8,14 +8,13 @@
 
 #include "res/resource.h"
 #include "base/win_handles.h"
+#include "tools/shot.h"
 #include "comm/comm_state_dlg.h"
 #include "fw/dialog.h"
 #include "fw/frame.h"
 #include "fw/gdi.h"
 #include "fw/splitter.h"
 #include "views/static_item.h"
-
-namespace {
 
 void Pump(DWORD ms) {
     ULONGLONG end = ::GetTickCount64() + ms;
@@ -64,6 +63,8 @@ bool SaveWindow(HWND w, const std::wstring& path) {
     ::WriteFile(f.get(), bits, size, &n, nullptr);
     return true;
 }
+
+namespace {
 
 // A plain popup that holds a child template as it would sit in its dialog.
 struct Host : fw::Window {
@@ -204,5 +205,6 @@ int wmain(int argc, wchar_t** argv) {
         Pump(100);
         if (!SaveWindow(frame.hwnd(), out + L"frame_splitter.bmp")) ++failures;
     }
+    failures += ShootAddPortPages(out);
     return failures;
 }
