@@ -178,7 +178,8 @@ void CAddPortDlg::ShowMessage(int id, uint32_t kind) {
 
 void CAddPortDlg::StartValidation(After after) {
     CPortSettingsBase* page = OfferedPage(current_);
-    if (validating_ || !page) return;
+    // Nothing listed, nothing to prove (Enter in an empty page comes here too).
+    if (validating_ || !page || !page->HasPorts()) return;
     std::memset(result_.get(), 0, sizeof *result_);
     auto port = std::make_shared<PortDescriptor>();
     page->GetPortDescriptor(port.get());
@@ -196,18 +197,24 @@ void CAddPortDlg::StartValidation(After after) {
     fw::BeginWaitCursor();
     if (worker_.joinable()) worker_.join();
     HWND self = hwnd();
-    worker_ = std::thread([this, self, after, services, port] {
-        ports::Validation outcome = ports::Validation::NoPrinter;
-        try {
-            outcome = ports::ValidatePort(services, *port);
-        } catch (const std::exception& e) {
-            fw::TraceFault(L"add-port validation", e.what());
-        } catch (...) {
-            fw::TraceFault(L"add-port validation", nullptr);
-        }
-        // Dropped, not run, when the dialog is gone meanwhile.
-        fw::PostTask(self, [this, after, outcome, port] { Validated(after, outcome, *port); });
-    });
+    try {
+        worker_ = std::thread([this, self, after, services, port] {
+            ports::Validation outcome = ports::Validation::NoPrinter;
+            try {
+                outcome = ports::ValidatePort(services, *port);
+            } catch (const std::exception& e) {
+                fw::TraceFault(L"add-port validation", e.what());
+            } catch (...) {
+                fw::TraceFault(L"add-port validation", nullptr);
+            }
+            // Dropped, not run, when the dialog is gone meanwhile.
+            fw::PostTask(self, [this, after, outcome, port] { Validated(after, outcome, *port); });
+        });
+    } catch (const std::exception& e) {
+        // No thread to be had: the port stays unproven, and the dialog usable.
+        fw::TraceFault(L"add-port validation", e.what());
+        Validated(after, ports::Validation::NoPrinter, *port);
+    }
 }
 
 void CAddPortDlg::Validated(After after, ports::Validation outcome, const PortDescriptor& port) {

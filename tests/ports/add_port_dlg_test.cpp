@@ -216,6 +216,11 @@ TEST_F(AddPortDlgTest, SearchThatFindsNoPortSaysSo) {
     page->GetPortDescriptor(&d);
     EXPECT_EQ(d.interfaceName[0], L'\0');
     EXPECT_EQ(d.origin, 0) << "nothing chosen: a zeroed descriptor";
+    // Enter in the empty combo proves nothing.
+    ::PostMessageW(page->Combo(), WM_KEYDOWN, VK_RETURN, 0);
+    kqtest::PumpPending();
+    EXPECT_FALSE(dlg.Validating());
+    EXPECT_TRUE(sink_.texts.empty());
     Click(IDC_ADDPORT_SEARCH);
     ASSERT_EQ(sink_.texts.size(), 1u);
     EXPECT_EQ(sink_.texts[0], L"No port was found.");
@@ -415,8 +420,11 @@ TEST_F(AddPortDlgTest, TheAssignmentToolRunsBehindTheWaitDialog) {
     ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
     WriteAppInfo(L"[Port]\r\nPortList=0,1\r\n");
     CAddPortDlg& without = Open();
-    EXPECT_FALSE(::IsWindowEnabled(without.Page(kq::ports::kPageSerial)->Item(IDC_PORT_TOOL)));
-    EXPECT_FALSE(::IsWindowEnabled(without.Page(kq::ports::kPageParallel)->Item(IDC_PORT_TOOL)));
+    for (int number : {kq::ports::kPageSerial, kq::ports::kPageParallel}) {
+        auto* page = static_cast<kq::CPortSettingsVPD*>(without.Page(number));
+        EXPECT_FALSE(::IsWindowEnabled(page->Item(IDC_PORT_TOOL)))
+            << kq::WideToUtf8(page->ToolPath());
+    }
     without.DestroyWindow();
 
     // Installed the maker's way: App Paths names the tool's folder.

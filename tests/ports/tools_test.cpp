@@ -50,6 +50,30 @@ void SetAppPath(const std::wstring& value, DWORD type = REG_SZ) {
     ::RegCloseKey(key);
 }
 
+// A shortcut saved in a Start menu makes Wine start its menu builder, which
+// writes desktop entries into the Linux user's home and holds the shortcut
+// open for a while. The tests' shortcuts are for this prefix only.
+class NoMenuBuilder {
+public:
+    NoMenuBuilder() {
+        wchar_t old[512] = {};
+        const DWORD n = ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", old, 512);
+        had_ = n > 0 && n < 512;
+        if (had_) old_ = old;
+        const std::wstring value = (had_ ? old_ + L";" : L"") + L"winemenubuilder.exe=d";
+        ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", value.c_str());
+    }
+    ~NoMenuBuilder() {
+        ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", had_ ? old_.c_str() : nullptr);
+    }
+    NoMenuBuilder(const NoMenuBuilder&) = delete;
+    NoMenuBuilder& operator=(const NoMenuBuilder&) = delete;
+
+private:
+    std::wstring old_;
+    bool had_ = false;
+};
+
 class ToolPathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,6 +84,7 @@ protected:
     }
     void TearDown() override {
         Clean();
+        EXPECT_EQ(FindAssignmentTool(), L"") << "nothing of the tool is left for other tests";
         ::CoUninitialize();
     }
     // Nothing of the tools in the prefix's real places.
@@ -73,6 +98,7 @@ protected:
     }
     kqtest::TempFolder folder_{L"tools"};
     std::wstring tool_;
+    NoMenuBuilder noMenuBuilder_;
 };
 
 TEST_F(ToolPathsTest, AppPathsNamesTheToolOrItsFolder) {
