@@ -7,6 +7,7 @@
 #include "base/trace.h"
 #include "base/bounded.h"
 #include "base/text.h"
+#include "extools/tool_paths.h"
 #include "kq/model_info.h"
 #include "ports/add_port_dlg.h"
 #include "select/printer_select_dlg.h"
@@ -33,6 +34,12 @@ IMessageBoxSink& SinkOf(const StartupOptions& o) {
 CKQUtilApp::CKQUtilApp(StartupOptions options)
     : options_(std::move(options)), messageBox_(SinkOf(options_)), appInfo_(MakeAppInfo(options_)),
       connection_(options_.commLibrary.c_str()) {
+    // The product-name query reaches the model information and the engines through the services.
+    connection_.SetRequestApp(this);
+    // A busy printer is asked again for its name, with the add-port proof's figures.
+    connection_.SetDeviceInfoLoad([this](IDeviceInfoManager& engine) {
+        return WaitForDeviceInfo(engine, ports::ValidationNameWaitRule(), WaitClock());
+    });
     data_.reservedByte = 1;
     localize_.SetFolder(L"");
     localize_.SetLanguage(0x0409);
@@ -40,7 +47,10 @@ CKQUtilApp::CKQUtilApp(StartupOptions options)
 }
 
 CKQUtilApp::~CKQUtilApp() {
-    connection_.SetProductNameSources(nullptr);
+    // Members are destroyed in the reverse order of the member table, the
+    // connection manager (and KQComm.dll) before the engine registry: engines
+    // that still hold the library's interface are finalised here first.
+    engines_.UnloadAll();
     CSplash::CloseAndWait(&splash_, 2000);
     if (commLockReady_) ::DeleteCriticalSection(&commLock_);
 }
@@ -128,7 +138,8 @@ bool CKQUtilApp::AutoRestoreAndSave() const {
 void CKQUtilApp::WriteCouponMarker(const wchar_t* value) {
     std::wstring work(FixedText(data_.workFolder));
     if (work.empty()) return;
-    ::WritePrivateProfileStringW(L"Coupon", L"Execute", value, (work + L"\\KQUCOUPON.INI").c_str());
+    ::WritePrivateProfileStringW(L"Coupon", L"Execute", value,
+                                 extools::CouponMarkerPath(work).c_str());
 }
 
 void CKQUtilApp::StartSplash() {
@@ -223,17 +234,6 @@ bool CKQUtilApp::InitBeforePrinter() {
     return true;
 }
 
-void CKQUtilApp::ConnectProductNames() {
-    const wchar_t* model = appInfo_.GetModelName();
-    productNames_ =
-        std::make_unique<CEngineProductNameSources>(&model_, &engines_, model ? model : L"");
-    // A busy printer is asked again for its name, with the add-port proof's figures.
-    productNames_->SetDeviceInfoLoad([this](IDeviceInfoManager& engine) {
-        return WaitForDeviceInfo(engine, ports::ValidationNameWaitRule(), WaitClock());
-    });
-    connection_.SetProductNameSources(productNames_.get());
-}
-
 bool CKQUtilApp::RunAddPort(HWND owner, const std::wstring& caption, PortDescriptor& port) {
     AddPortServices services;
     services.requestApp = this;
@@ -267,7 +267,6 @@ bool CKQUtilApp::InitInstance() {
     Trace(L"CKQUtilApp::InitInstance in");
 
     if (!InitBeforePrinter()) return false;
-    ConnectProductNames();
 
     Trace(L"CPrinterSelectDlg dlg");
     PrinterSelectContext ctx;
@@ -346,6 +345,9 @@ int CKQUtilApp::ExitInstance() {
     deviceInfo_ = nullptr;
     customize_ = nullptr;
     realtime_ = nullptr;
+    // Engines somebody still holds are finalised now, while the communication
+    // library they were given is loaded and before it is terminated.
+    engines_.UnloadAll();
 
     if (connection_.Binding().IsLoaded()) connection_.Binding().KQC_Terminate();
 

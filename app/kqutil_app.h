@@ -15,12 +15,12 @@
 #include "app/printer_select.h"
 #include "base/clock.h"
 #include "comm/connection_manager.h"
-#include "comm/product_name.h"
 #include "engines/device_info_wait.h"
 #include "engines/engine_manager.h"
 #include "fw/app.h"
 #include "fw/frame.h"
 #include "kq/app_data.h"
+#include "kq/printer_info.h"
 #include "kq/request_app.h"
 #include "lang/lang_res_mgr.h"
 #include "lang/localize_manager.h"
@@ -49,6 +49,7 @@ struct StartupOptions {
     std::function<bool()> isAdministrator;  // null: the access token is asked
     PrinterSelectFactory printerDialog;     // null: the real printer selection dialog
     std::wstring commLibrary = kKqCommLibrary;
+    std::wstring prtInfMgrLibrary = kPrtInfMgrLibrary; // the product id without engine 1
     bool showSplash = true;
     Clock* clock = nullptr;      // the printer's waits at start-up; null: the system clock
     PaneFactories panes;         // empty members: the panes the shell has
@@ -110,7 +111,6 @@ private:
     bool AutoRestoreAndSave() const;
     void CreateDocTemplate();
     bool OpenMainWindow();
-    void ConnectProductNames();
     bool RunAddPort(HWND owner, const std::wstring& caption, PortDescriptor& port);
 
     StartupOptions options_;
@@ -135,8 +135,6 @@ private:
     CModelInfoManager model_;
     CLocalizeManager localize_;
     CConnectionManager connection_;
-    // How the connection manager reads the printer's name; it lives as long as the manager.
-    std::unique_ptr<CEngineProductNameSources> productNames_;
     WlanRestoreRecord wlan_;
     std::unique_ptr<fw::SingleDocTemplate> docTemplate_;
 };

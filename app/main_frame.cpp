@@ -7,6 +7,7 @@
 #include "kq/app_info.h"
 #include "kq/localize_manager.h"
 #include "kq/main_frame.h"
+#include "views/util_expand_menu_view.h"
 
 namespace kq {
 
@@ -98,7 +99,7 @@ void CMainFrame::MakePanes() {
     status_ = env_.panes.status ? env_.panes.status(ctx) : MakeStatusPlaceholder(ctx);
     ctx.parent = inner_.hwnd();
     ctx.id = fw::SplitterWnd::PaneId(0, 0);
-    menu_ = env_.panes.menu ? env_.panes.menu(ctx) : MakeMenuPlaceholder(ctx);
+    menu_ = env_.panes.menu ? env_.panes.menu(ctx) : MakeMenuView(ctx);
     contentOwner_ = CreateTemplateView(inner_.hwnd(), fw::SplitterWnd::PaneId(0, 1));
     content_ = dynamic_cast<CUtilDummyView*>(contentOwner_.get());
     if (!content_) {
@@ -156,6 +157,9 @@ bool CMainFrame::OnSysCommand(WPARAM command) {
 
 void CMainFrame::OnDestroy() {
     if (!property_.empty()) ::RemovePropW(hwnd(), property_.c_str());
+    // The plug-ins end while every window, their screens included, still
+    // exists: the children get their WM_DESTROY only after this.
+    if (menu_) menu_->ReleasePlugins();
     if (commDlg_ && commDlg_->hwnd()) commDlg_->DestroyWindow();
 }
 

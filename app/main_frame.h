@@ -79,7 +79,7 @@ public:
 
     // What tests and the picture command look at.
     IStatusPane* StatusPane() const noexcept { return status_.get(); }
-    IMenuPane* MenuPane() const noexcept { return menu_.get(); }
+    IMenuPane* MenuPane() const noexcept override { return menu_.get(); }
     IBatchSavePane* BatchSavePane() const noexcept { return batch_.get(); }
     CUtilDummyView* Content() const noexcept { return content_; }
     CCommStateDlg* CommDialog() const noexcept { return commDlg_.get(); }

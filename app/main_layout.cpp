@@ -25,8 +25,10 @@ MainLayout ComputeMainLayout(int clientWidth, int clientHeight, Scale scale, int
     out.apply = true;
     out.outerColumn = AtLeastOne(w);
     out.outerRows[0] = AtLeastOne(kStripHeight * s);
-    out.outerRows[1] = AtLeastOne(std::fabs(h - kStripHeight * s - kStripHeight * s - 2 * s));
     out.outerRows[2] = AtLeastOne(kStripHeight * s);
+    // The middle takes what the strips and the two 1-pixel gaps leave, so the
+    // batch save strip keeps its own height at every scale.
+    out.outerRows[1] = AtLeastOne(h - out.outerRows[0] - out.outerRows[2] - 2 * kSplitterGap);
     out.innerColumns[0] = AtLeastOne(menuWidth);
     out.innerColumns[1] = AtLeastOne(std::fabs(w - menuWidth));
     out.innerRow = out.outerRows[1];

@@ -7,10 +7,13 @@
 //   | menu |  content pane         |  row 1: inner splitter (menu | content)
 //   +------------------------------+  row 2: batch save strip, 65 logical pixels
 //
-// The inner row gets the height of the outer splitter's middle row. (Taken
-// literally, the classic figure |H - 65| would make it taller than the pane
-// that holds it and hide the bottom of every setting screen under the batch
-// save strip.)
+// The middle row takes what the two strips and the two 1-pixel gaps leave
+// (the classic figure |H - 65s - 65s - 2s| is the same at 96 dpi, but at 144
+// dpi it leaves two pixels over, which the last row, the batch save strip,
+// would take: 99 instead of 97 pixels). The inner row gets the middle row's
+// height (taken literally, the classic figure |H - 65| would make it taller
+// than the pane that holds it and hide the bottom of every setting screen
+// under the batch save strip).
 
 namespace kq {
 
@@ -18,6 +21,7 @@ namespace kq {
 inline constexpr int kFrameWidth = 925;
 inline constexpr int kFrameHeight = 640;
 inline constexpr int kStripHeight = 65; // status and batch save strips, logical pixels
+inline constexpr int kSplitterGap = 1;  // pixels between two panes
 
 struct Scale {
     double x = 1.0; // screen pixels per logical inch / 96

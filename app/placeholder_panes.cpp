@@ -87,50 +87,6 @@ private:
     int32_t shown_ = 0;
 };
 
-class MenuPlaceholder : public fw::View, public IMenuPane {
-public:
-    explicit MenuPlaceholder(const PaneContext& ctx) : host_(ctx.host), record_(ctx.record) {
-        Create(ctx.parent, ctx.id, {});
-        background_ = fw::LoadPicture(IDB_MENU_BACKGROUND);
-    }
-    HWND Window() const override { return hwnd(); }
-    void OnInitialUpdate() override {
-        if (!host_) return;
-        host_->OnMenuSize(kPlaceholderMenuWidth, kPlaceholderMenuHeight);
-        host_->ConnectPanes(record_);
-    }
-    void SetLocked(bool locked) override { locked_ = locked; }
-    bool Locked() const override { return locked_; }
-    int32_t RouteRequest(int32_t, int32_t, intptr_t) override { return kFrameNoEntry; }
-    int32_t CallCurrent(int32_t, intptr_t) override { return 1; } // no current entry
-    int32_t ChangeCurrentState(int32_t) override { return 0; }
-    const MenuList* Menu() const override { return &menu_; }
-
-protected:
-    void OnDraw(HDC dc) override {
-        RECT rc{};
-        ::GetClientRect(hwnd(), &rc);
-        BITMAP bm{};
-        if (!background_ || !::GetObjectW(background_.get(), sizeof bm, &bm)) {
-            ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_WINDOW));
-            return;
-        }
-        // Anchored to the bottom; above it, the picture's top-left colour.
-        fw::MemoryDC mem(::CreateCompatibleDC(dc));
-        fw::SelectGuard pick(mem.get(), background_.get());
-        fw::Brush fill(::CreateSolidBrush(::GetPixel(mem.get(), 0, 0)));
-        ::FillRect(dc, &rc, fill.get());
-        ::BitBlt(dc, 0, rc.bottom - bm.bmHeight, bm.bmWidth, bm.bmHeight, mem.get(), 0, 0, SRCCOPY);
-    }
-
-private:
-    IMainFrameHost* host_;
-    AppData* record_;
-    bool locked_ = false;
-    MenuList menu_{0, 0, nullptr};
-    fw::Bitmap background_;
-};
-
 class BatchSavePlaceholder : public fw::FormView, public IBatchSavePane {
 public:
     explicit BatchSavePlaceholder(const PaneContext& ctx) : fw::FormView(IDD_BATCH_SAVE) {
@@ -188,10 +144,6 @@ private:
 
 std::unique_ptr<IStatusPane> MakeStatusPlaceholder(const PaneContext& ctx) {
     return std::make_unique<StatusPlaceholder>(ctx);
-}
-
-std::unique_ptr<IMenuPane> MakeMenuPlaceholder(const PaneContext& ctx) {
-    return std::make_unique<MenuPlaceholder>(ctx);
 }
 
 std::unique_ptr<IBatchSavePane> MakeBatchSavePlaceholder(const PaneContext& ctx) {

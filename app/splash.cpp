@@ -74,25 +74,47 @@ void CSplashWnd::PostNcDestroy() {
 bool CSplash::Start(CSplash** slot, int timeoutMs, unsigned flags) {
     if (!slot) return false;
     auto* splash = new CSplash(slot, timeoutMs, flags);
+    splash->ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!splash->ready_) {
+        delete splash;
+        return false;
+    }
+    // Copies of the handles: the object deletes itself when its thread ends.
+    Handle ready, thread;
     ::AcquireSRWLockExclusive(&gSlotLock);
     *slot = splash;
     bool ok = splash->fw::UiThread::Start();
-    if (!ok) *slot = nullptr;
+    if (ok) {
+        const HANDLE self = ::GetCurrentProcess();
+        ::DuplicateHandle(self, splash->ready_.get(), self, ready.put(), SYNCHRONIZE, FALSE, 0);
+        ::DuplicateHandle(self, splash->ThreadHandle(), self, thread.put(), SYNCHRONIZE, FALSE, 0);
+    } else {
+        *slot = nullptr;
+    }
     ::ReleaseSRWLockExclusive(&gSlotLock);
-    if (!ok) delete splash;
-    return ok;
+    if (!ok) {
+        delete splash;
+        return false;
+    }
+    // Until the window exists a close could only be kept, not delivered; the
+    // caller expects the splash to be up when this returns.
+    if (ready && thread) {
+        const HANDLE waits[] = {ready.get(), thread.get()};
+        ::WaitForMultipleObjects(2, waits, FALSE, kStartWaitMs);
+    }
+    return true;
 }
 
 void CSplash::Close(CSplash** slot) {
     if (!slot) return;
-    ::AcquireSRWLockShared(&gSlotLock);
+    ::AcquireSRWLockExclusive(&gSlotLock);
     if (CSplash* s = *slot) {
         if (HWND w = s->MainWindow())
             ::PostMessageW(w, WM_CLOSE, 0, 0);
         else
-            ::PostThreadMessageW(s->ThreadId(), WM_QUIT, 0, 0);
+            s->closeRequested_ = true; // InitInstance closes the window it makes
     }
-    ::ReleaseSRWLockShared(&gSlotLock);
+    ::ReleaseSRWLockExclusive(&gSlotLock);
 }
 
 bool CSplash::CloseAndWait(CSplash** slot, DWORD timeoutMs) {
@@ -113,10 +135,16 @@ bool CSplash::InitInstance() {
     auto* wnd = new CSplashWnd(timeout_, flags_);
     if (!wnd->Create()) {
         delete wnd;
+        ::SetEvent(ready_.get());
         return false;
     }
+    ::AcquireSRWLockExclusive(&gSlotLock);
     window_ = wnd->hwnd();
     SetMainWindow(window_);
+    const bool close = closeRequested_;
+    ::ReleaseSRWLockExclusive(&gSlotLock);
+    if (close) ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    ::SetEvent(ready_.get());
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The splash window, on a user-interface thread of its own, shown while
 // start-up opens a printer before the main window exists.
 
+#include "base/win_handles.h"
 #include "fw/app.h"
 #include "fw/window.h"
 #include "res/resource.h"
@@ -35,10 +36,17 @@ class CSplash : public fw::UiThread {
 public:
     static constexpr int kDefaultTimeout = 10000;
 
+    // How long Start waits for the splash thread to create its window.
+    static constexpr DWORD kStartWaitMs = 5000;
+
     // Starts the splash thread and publishes it in `slot`, which the thread
-    // clears when it ends. False when the thread could not start.
+    // clears when it ends, and returns once the window exists or the thread
+    // could not make one (bounded by kStartWaitMs). False when the thread
+    // could not start.
     static bool Start(CSplash** slot, int timeoutMs = kDefaultTimeout, unsigned flags = 0);
     // Asks the splash in `slot` (if any) to close; safe while the thread ends.
+    // A request that comes before the window exists is kept and honoured as
+    // soon as it does.
     static void Close(CSplash** slot);
     // Close, then wait (bounded) until the thread has ended and cleared the slot.
     static bool CloseAndWait(CSplash** slot, DWORD timeoutMs);
@@ -59,6 +67,8 @@ private:
     int timeout_;
     unsigned flags_;
     HWND window_ = nullptr;
+    Handle ready_;                // set once the window exists, or could not be made
+    bool closeRequested_ = false; // guarded by the slot lock
 };
 
 } // namespace kq

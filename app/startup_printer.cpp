@@ -7,17 +7,17 @@
 #include "base/trace.h"
 #include "base/bounded.h"
 #include "base/clock.h"
+#include "base/library.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "engines/device_info_wait.h"
+#include "select/printer_select_dlg.h"
 
 namespace kq {
 
 namespace {
 
 constexpr wchar_t kCannotCommunicate[] = L"Cannot communicate with the printer.";
-constexpr wchar_t kPortInUse[] =
-    L"Cannot launch the printer because it is in use by another application.";
 
 std::string EngineText(IDeviceInfoManager& engine, const char* path, int32_t capacity,
                        int32_t* rc) {
@@ -82,7 +82,7 @@ bool CKQUtilApp::ChooseDirectPort(IPrinterSelectDialog& dlg) {
     const KQResult opened = dlg.OpenPort(&port);
     if (opened == kKqcPortInUse) {
         CloseSplash();
-        return Refuse(langMgr_.TextOr(LangTable::ScreenMessages, 4, kPortInUse));
+        return Refuse(PortInUseText(langMgr_));
     }
     if (tested != 0) {
         CloseSplash();
@@ -154,7 +154,7 @@ void CKQUtilApp::ReadProductId() {
     using InitFn = intptr_t(__stdcall*)(IKQCommEx*);
     using FinalFn = int32_t(__stdcall*)(intptr_t*);
     using DeviceIdFn = int32_t(__stdcall*)(intptr_t, int32_t*);
-    Module lib(::LoadLibraryW(L"PrtInfMgrDLL.dll"));
+    Module lib(LoadAppLibrary(options_.prtInfMgrLibrary.c_str()));
     if (!lib) return;
     auto entry = [&](const char* name) {
         return reinterpret_cast<void*>(::GetProcAddress(lib.get(), name));

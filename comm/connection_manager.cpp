@@ -2,6 +2,10 @@
 
 #include "base/text.h"
 #include "comm/port_opener.h"
+#include "comm/product_name.h"
+#include "kq/app_info.h"
+#include "kq/model_info_manager.h"
+#include "kq/request_app.h"
 
 namespace kq {
 
@@ -66,16 +70,32 @@ KQResult CConnectionManager::Disconnect() {
 
 bool CConnectionManager::GetProductName(std::wstring& out, bool reload) {
     out.clear();
-    if (!sources_ || !sources_->HasModelInfo()) return false;
+    if (sources_) return ProductName(*sources_, out, reload);
+    if (!app_) return false;
+    void* model = nullptr;
+    void* engines = nullptr;
+    void* appInfo = nullptr;
+    app_->GetService(kServiceModelInfo, &model);
+    app_->GetService(kServiceEngines, &engines);
+    app_->GetService(kServiceAppInfo, &appInfo);
+    const wchar_t* modelName = appInfo ? static_cast<IAppInfo*>(appInfo)->GetModelName() : nullptr;
+    CEngineProductNameSources sources(
+        static_cast<IModelInfo*>(static_cast<IModelInfoManager*>(model)),
+        static_cast<IEngineManager*>(engines), modelName ? modelName : L"");
+    sources.SetDeviceInfoLoad(deviceInfoLoad_);
+    return ProductName(sources, out, reload);
+}
+
+bool CConnectionManager::ProductName(IProductNameSources& sources, std::wstring& out, bool reload) {
+    if (!sources.HasModelInfo()) return false;
     std::string name;
     bool ok = false;
-    std::optional<int32_t> dle = sources_->DleDc4();
+    std::optional<int32_t> dle = sources.DleDc4();
     if (dle && *dle == 0) {
-        ok = sources_->IsSupported(kQueryDeviceInfoGroup)
-                 ? sources_->NameFromDeviceInfo(reload, name)
-                 : sources_->NameFromCheckCommand(name);
+        ok = sources.IsSupported(kQueryDeviceInfoGroup) ? sources.NameFromDeviceInfo(reload, name)
+                                                        : sources.NameFromCheckCommand(name);
     } else {
-        ok = sources_->NameFromRealtime(name);
+        ok = sources.NameFromRealtime(name);
     }
     if (ok) out = Utf8ToWide(name);
     return ok;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/bounded.h"
+#include "base/library.h"
 
 namespace kq {
 
@@ -19,7 +20,7 @@ template <typename Fn> bool Resolve(HMODULE module, const char* name, Fn& slot) 
 } // namespace
 
 KQC::KQC(const wchar_t* libraryName) {
-    module_.reset(::LoadLibraryW(libraryName));
+    module_.reset(LoadAppLibrary(libraryName));
     if (!module_) return;
     bool complete = true;
 #define KQ_KQC_RESOLVE(name, params, args)                                                         \

@@ -1,6 +1,7 @@
 #pragma once
 // The binding to the communication library KQComm.dll: loads it by plain
-// name, resolves its exports by name and forwards each operation unchanged.
+// name from the executable's folder or the system folder (base/library.h),
+// resolves its exports by name and forwards each operation unchanged.
 // A missing library, or one that lacks any required export, leaves the
 // binding unloaded and every operation answers kKqcNotLoaded.
 //

@@ -18,7 +18,7 @@ public:
     // How the device information is loaded when the name is read from it:
     // 1 when loaded. The default asks Load once; the application gives the
     // device-information wait with the name read's figures.
-    using DeviceInfoLoad = std::function<int32_t(IDeviceInfoManager& engine)>;
+    using DeviceInfoLoad = kq::DeviceInfoLoad;
 
     // modelName: the application information's model name (UTF-16).
     CEngineProductNameSources(IModelInfo* model, IEngineManager* engines, std::wstring modelName)

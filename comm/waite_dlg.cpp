@@ -1,20 +1,8 @@
 #include "comm/waite_dlg.h"
 
-#include <atomic>
-
 #include "res/resource.h"
 
 namespace kq {
-
-// The worker keeps its own reference: closing the dialog while the tool runs
-// must not leave the worker with a dead window or a closed event.
-struct CWaiteDlg::Shared {
-    std::wstring tool;
-    std::atomic<HWND> dialog{nullptr};
-    Handle done; // set by the worker as its last step
-    std::atomic<bool> started{false};
-    std::atomic<DWORD> error{0};
-};
 
 namespace {
 DWORD WINAPI WaitForTool(void* param) {
@@ -36,7 +24,10 @@ DWORD WINAPI WaitForTool(void* param) {
         // The dialog still ends; the caller can read why the tool did not run.
         s.error = ::GetLastError();
     }
-    if (HWND dlg = s.dialog.load()) ::SendNotifyMessageW(dlg, CWaiteDlg::kMsgToolEnded, 1, 0);
+    if (HWND dlg = s.dialog.load()) {
+        ::SendNotifyMessageW(dlg, CWaiteDlg::kMsgToolEnded, 1, 0);
+        s.notified = true;
+    }
     ::SetEvent(s.done.get());
     return 0;
 }
@@ -65,7 +56,8 @@ bool CWaiteDlg::OnInitDialog() {
         // Manual reset and not signalled: waiting on it really waits for the worker.
         shared_->done.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         auto* param = new std::shared_ptr<Shared>(shared_);
-        HANDLE h = ::CreateThread(nullptr, 0, &WaitForTool, param, 0, nullptr);
+        HANDLE h = starter_ ? starter_(&WaitForTool, param)
+                            : ::CreateThread(nullptr, 0, &WaitForTool, param, 0, nullptr);
         if (h) {
             worker_.reset(h);
         } else {
@@ -105,7 +97,11 @@ bool CWaiteDlg::OnCommand(WORD id, WORD code, HWND control) {
 }
 
 void CWaiteDlg::EndAfterWorker() {
-    if (shared_ && shared_->done) ::WaitForSingleObject(shared_->done.get(), INFINITE);
+    // Only a worker that was started sets the event; it does so right after
+    // telling the dialog, and holds its own reference, so the wait is short
+    // and bounded all the same.
+    if (worker_ && shared_ && shared_->done)
+        ::WaitForSingleObject(shared_->done.get(), kWorkerEndMs);
     worker_.reset();
     EndDialog(IDOK);
 }

@@ -26,15 +26,17 @@ int32_t WaitForDeviceInfo(IDeviceInfoManager& engine, const DeviceInfoWaitRule& 
         if (rule.loadMode) engine.SetLoadMode(*rule.loadMode);
         return engine.Load();
     };
+    auto cancelled = [&progress] { return progress.cancelled && progress.cancelled(); };
     const uint64_t start = clock.NowMs();
     int32_t r = load();
     if (progress.firstAnswer) progress.firstAnswer(r);
-    if (rule.secondLoadAtOnce && Retried(rule.retry, r)) r = load();
-    while (Retried(rule.retry, r)) {
+    if (rule.secondLoadAtOnce && Retried(rule.retry, r) && !cancelled()) r = load();
+    while (Retried(rule.retry, r) && !cancelled()) {
         const uint64_t elapsed = clock.NowMs() - start;
         if (elapsed > rule.limitMs) break;
         if (progress.beforePause) progress.beforePause(elapsed);
         clock.SleepMs(rule.pollMs);
+        if (cancelled()) break;
         r = load();
     }
     return r;

@@ -34,6 +34,9 @@ struct DeviceInfoWaitRule {
 struct DeviceInfoWaitProgress {
     std::function<void(int32_t result)> firstAnswer;     // the first Load has answered
     std::function<void(uint64_t elapsedMs)> beforePause; // a pause before another Load follows
+    // Asked before every further Load and after every pause: true ends the wait
+    // with the last answer (its owner is going away).
+    std::function<bool()> cancelled;
 };
 
 // Returns the last answer of Load (1 = loaded), or 1 for a loaded engine with useLoaded.

@@ -59,13 +59,15 @@ CEngineManager::CEngineManager() {
 }
 
 CEngineManager::~CEngineManager() {
-    {
-        Lock lock(&lock_);
-        for (auto& [type, entry] : engines_)
-            entry.manager->UnloadEngine();
-        engines_.clear();
-    }
+    UnloadAll();
     ::DeleteCriticalSection(&lock_);
+}
+
+void CEngineManager::UnloadAll() {
+    Lock lock(&lock_);
+    for (auto& [type, entry] : engines_)
+        entry.manager->UnloadEngine();
+    engines_.clear();
 }
 
 void CEngineManager::SetEngineFolder(const std::wstring& folder) {

@@ -23,6 +23,10 @@ public:
     int32_t GetEngine(int32_t type, void** out) override;
     int32_t ReleaseEngine(int32_t type) override;
 
+    // Finalises and unloads every engine still in the map, whatever its count
+    // (application exit: while the communication library they hold is loaded).
+    void UnloadAll();
+
     // Set whenever the application (re)connects: engines loaded later get these.
     void SetEngineFolder(const std::wstring& folder);
     void SetCommInterface(IKQCommEx* comm);

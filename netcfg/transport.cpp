@@ -13,7 +13,15 @@ namespace kq::netcfg {
 namespace {
 
 std::optional<BroadcastRoute> g_route;
+std::optional<DevicePorts> g_ports;
 Clock* g_clock = nullptr;
+
+std::uint16_t SettingsPort() {
+    return g_ports ? g_ports->settings : kPort;
+}
+std::uint16_t SnmpPort() {
+    return g_ports ? g_ports->snmp : kSnmpPort;
+}
 
 // Local IPv4 addresses: the first 16 entries of the system's address list.
 std::vector<std::uint32_t> LocalAddresses() {
@@ -195,6 +203,10 @@ void SetBroadcastRoute(const std::optional<BroadcastRoute>& route) {
     g_route = route;
 }
 
+void SetDevicePorts(const std::optional<DevicePorts>& ports) {
+    g_ports = ports;
+}
+
 Clock& CurrentClock() {
     return g_clock ? *g_clock : SystemClock();
 }
@@ -257,10 +269,10 @@ int Exchange(SOCKET main, std::uint32_t address, const Mac* mac, std::size_t mac
     // the exchange past one wait more than its sends allow.
     const std::uint64_t overall =
         clock.NowMs() + wait * (static_cast<std::uint64_t>(st.maxRetry) + 1);
-    sockaddr_in to = Endpoint(address, kPort);
+    sockaddr_in to = Endpoint(address, SettingsPort());
     for (int sends = 0;;) {
         if (ifs) {
-            ifs->Broadcast(st.request, kPort);
+            ifs->Broadcast(st.request, SettingsPort());
         } else {
             if (!SendRequest(main, to)) return -4;
         }
@@ -342,7 +354,7 @@ int Listing(std::uint32_t filter, int seconds) {
     st.listing.clear();
     st.request = BuildPacket(kQueryByMac, kObjNic);
     InterfaceSockets ifs;
-    ifs.Broadcast(st.request, kPort);
+    ifs.Broadcast(st.request, SettingsPort());
     Clock& clock = CurrentClock();
     const std::uint64_t wait = Seconds(seconds > 0 ? seconds : 5);
     // Each reply restarts the wait; a stream of replies still ends within four waits.
@@ -388,7 +400,7 @@ std::optional<ListingRecord> ListingEntry(std::size_t index) {
 int SnmpSet(SOCKET main, std::uint32_t address, std::uint8_t value) {
     ModuleState& st = State();
     st.request = BuildSnmpSet(value);
-    sockaddr_in to = Endpoint(address, kSnmpPort);
+    sockaddr_in to = Endpoint(address, SnmpPort());
     Clock& clock = CurrentClock();
     const std::uint64_t wait = Seconds(st.maxTimeout);
     for (int sends = 0; sends < st.maxRetry; ++sends) {

@@ -76,6 +76,15 @@ struct BroadcastRoute {
 };
 void SetBroadcastRoute(const std::optional<BroadcastRoute>& route);
 
+// The ports requests are sent to: the protocol's and SNMP's. Tests point them at a device of
+// their own on a loopback port nobody else uses, so that no other program's datagrams reach
+// it (nullopt: the protocol's ports again).
+struct DevicePorts {
+    std::uint16_t settings = kPort;
+    std::uint16_t snmp = kSnmpPort;
+};
+void SetDevicePorts(const std::optional<DevicePorts>& ports);
+
 // The clock of every wait in this library (reply time-outs, settle waits). The exported
 // operations have no place to pass one, so tests install a scaled clock here (null: the system
 // clock again); the caller keeps it alive while installed.

@@ -4,6 +4,8 @@
 #include <shobjidl.h>
 #include <wrl/client.h>
 
+#include "base/folders.h"
+#include "base/registry.h"
 #include "base/win_handles.h"
 
 namespace kq::ports {
@@ -12,33 +14,12 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-constexpr DWORD kMaxRegistryText = 32767; // characters of a value read at most
+// Characters of the stored App Paths value read at most (before expansion).
+constexpr std::size_t kMaxRegistryText = 32767;
 
 bool IsFile(const std::wstring& path) {
     const DWORD a = ::GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring ShellFolder(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
-}
-
-// The value as stored (REG_SZ or REG_EXPAND_SZ), not yet expanded.
-std::wstring ReadRegistryText(HKEY root, const std::wstring& key, const wchar_t* name) {
-    RegKey k;
-    if (::RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return {};
-    DWORD type = 0, bytes = 0;
-    if (::RegQueryValueExW(k.get(), name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ) || bytes > kMaxRegistryText * sizeof(wchar_t))
-        return {};
-    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (::RegQueryValueExW(k.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                           &bytes) != ERROR_SUCCESS)
-        return {};
-    text.resize(wcsnlen(text.c_str(), text.size()));
-    return text;
 }
 
 // Environment variables expanded; empty when the result would not fit kMaxToolPath.
@@ -66,7 +47,9 @@ private:
 } // namespace
 
 std::wstring AssignmentToolFromAppPaths(HKEY root, const std::wstring& key) {
-    const std::wstring value = ReadRegistryText(root, key, L"Path");
+    RegKey k;
+    if (::RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return {};
+    const std::wstring value = ReadRegText(k.get(), L"Path", kMaxRegistryText).value_or(L"");
     if (value.empty()) return {};
     std::wstring path = ExpandBounded(value);
     if (path.empty() || IsFile(path)) return path;

@@ -30,19 +30,24 @@ std::optional<std::wstring> Walk(const std::wstring& path, REGSAM view,
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, root.put()) !=
         ERROR_SUCCESS)
         return std::nullopt;
-    wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
+    auto step = [&root](DWORD index, std::wstring& name) {
+        wchar_t buf[256];
         DWORD len = 256;
-        LONG rc = ::RegEnumKeyExW(root.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) continue;
+        LONG rc = ::RegEnumKeyExW(root.get(), index, buf, &len, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_SUCCESS) name.assign(buf, len);
+        return rc;
+    };
+    std::optional<std::wstring> found;
+    WalkSubKeys(step, [&](const std::wstring& name) {
         RegKey device;
-        if (::RegOpenKeyExW(root.get(), name, 0, KEY_READ | view, device.put()) != ERROR_SUCCESS)
-            continue;
-        if (!match(device.get())) continue;
-        if (auto port = ReadText(device.get(), L"Port")) return port;
-    }
-    return std::nullopt;
+        if (::RegOpenKeyExW(root.get(), name.c_str(), 0, KEY_READ | view, device.put()) !=
+            ERROR_SUCCESS)
+            return false;
+        if (!match(device.get())) return false;
+        found = ReadText(device.get(), L"Port");
+        return found.has_value();
+    });
+    return found;
 }
 
 std::optional<std::wstring> WalkBothViews(const std::wstring& path,
@@ -52,6 +57,17 @@ std::optional<std::wstring> WalkBothViews(const std::wstring& path,
 }
 
 } // namespace
+
+bool WalkSubKeys(const SubKeyStep& step, const std::function<bool(const std::wstring&)>& visit) {
+    std::wstring name;
+    for (DWORD i = 0;; ++i) {
+        name.clear();
+        const LONG rc = step(i, name);
+        if (rc == ERROR_MORE_DATA) continue;
+        if (rc != ERROR_SUCCESS) return false; // the end, or a failing enumeration
+        if (visit(name)) return true;
+    }
+}
 
 std::optional<std::wstring> OposDevices::ByPortNumber(const std::wstring& portSegment) const {
     std::optional<long> wanted = PortNumber(portSegment);

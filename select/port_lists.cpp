@@ -23,20 +23,26 @@ std::vector<PortDescriptor*> Pointers(std::vector<PortDescriptor>& ports) {
 
 } // namespace
 
+uint32_t BoundedPortCount(uint32_t reported) noexcept {
+    if (static_cast<int32_t>(reported) < 0) return 0;
+    return std::min(reported, kMaxListedPorts);
+}
+
 CPortLists::CPortLists(IPortLibrary& library) : library_(library) {}
 
 KQResult CPortLists::RefreshRegistered() {
     if (!library_.IsLoaded()) return kKqcNotLoaded;
-    uint32_t count = 0;
-    KQResult r = library_.EnumPort(nullptr, 0, &count, filter_);
+    uint32_t reported = 0;
+    KQResult r = library_.EnumPort(nullptr, 0, &reported, filter_);
     if (r != kKqcOk) return r;
+    const uint32_t count = BoundedPortCount(reported);
     std::vector<PortDescriptor> fresh(count); // zeroed
     std::vector<PortDescriptor*> pointers = Pointers(fresh);
     uint32_t filled = count;
     r = library_.EnumPort(pointers.empty() ? nullptr : pointers.data(), count, &filled, filter_);
     if (r != kKqcOk) return r;
     // Never trust a count beyond the array that was offered.
-    fresh.resize(std::min(filled, count));
+    fresh.resize(std::min(BoundedPortCount(filled), count));
     std::vector<QueueEntry> queues = BuildQueues(fresh);
     registered_ = std::move(fresh); // the vector's storage moves, so queue pointers stay valid
     queueList_ = std::move(queues);
@@ -85,6 +91,7 @@ void CPortLists::AddDevicePorts(const wchar_t* interfaceName, std::vector<Device
     std::vector<PortDescriptor*> pointers = Pointers(found);
     uint32_t count = 0;
     KQResult r = library_.EnumDevPort(interfaceName, pointers.data(), capacity, &count);
+    count = BoundedPortCount(count);
     if (r == kKqcOk && count > capacity) {
         capacity = count;
         found.assign(capacity, PortDescriptor{});
@@ -93,7 +100,7 @@ void CPortLists::AddDevicePorts(const wchar_t* interfaceName, std::vector<Device
         r = library_.EnumDevPort(interfaceName, pointers.data(), capacity, &count);
     }
     if (r != kKqcOk) return;
-    count = std::min(count, capacity);
+    count = std::min(BoundedPortCount(count), capacity);
     for (uint32_t i = 0; i < count; ++i) {
         std::wstring portName = Text(found[i].portName);
         if (!IsVirtualPort(portName, dosQuery_)) continue;

@@ -44,6 +44,12 @@ struct RowSources {
 };
 
 inline constexpr uint32_t kDevPortFirstCapacity = 128;
+// The most ports one enumeration lists. The library's count is bounded before
+// anything is allocated (a descriptor is 5828 bytes), and a count that is
+// negative as the library's signed 32-bit value lists nothing.
+inline constexpr uint32_t kMaxListedPorts = 1024;
+uint32_t BoundedPortCount(uint32_t reported) noexcept;
+
 inline constexpr const wchar_t* kUnknownDeviceName = L"KQ Device";
 inline constexpr const wchar_t* kVirtualPortText = L"Virtual port";
 

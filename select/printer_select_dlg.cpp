@@ -211,6 +211,11 @@ void CPrinterSelectDlg::OnOK() {
 
     commStatus_ = kKqcOk;
     const KQResult opened = OpenPort(port);
+    if (opened != kKqcOk) {
+        // Nothing is recorded and nothing loaded: the operator may choose again.
+        OpenFailed(opened);
+        return;
+    }
     SetSelectedPort(port);
     WriteLanguage();
 
@@ -225,16 +230,30 @@ void CPrinterSelectDlg::OnOK() {
             return;
         }
     }
-    // Nothing to load: the port decides.
-    if (opened == kKqcOk)
-        Finish(IDOK);
-    else
-        LoadFailed();
+    Finish(IDOK); // nothing to load
 }
 
 void CPrinterSelectDlg::LoadFailed() {
     if (ctx_.connection) ctx_.connection->ClosePort();
     Show(kMsgWarning, LoadFailedText());
+}
+
+void CPrinterSelectDlg::OpenFailed(KQResult result) {
+    if (ctx_.connection) ctx_.connection->ClosePort();
+    if (result != kKqcPortInUse) {
+        Show(kMsgWarning, LoadFailedText());
+        return;
+    }
+    CLangResMgr appTexts;
+    appTexts.SelectLanguage(data_->langFolder, data_->langId, CLangResMgr::kEnglishUs);
+    appTexts.LoadScreen(L"KQ_UTILITY_APP");
+    Show(kMsgWarning, PortInUseText(appTexts));
+}
+
+std::wstring PortInUseText(const CLangResMgr& appTexts) {
+    return appTexts.TextOr(LangTable::ScreenMessages, 4,
+                           L"Cannot launch the printer because it is in use by another "
+                           L"application.");
 }
 
 void CPrinterSelectDlg::OnCancel() {

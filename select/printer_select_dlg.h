@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +76,10 @@ struct PrinterSelectContext {
     std::function<bool(HWND owner, const std::wstring& caption, PortDescriptor& port)> addPort;
 };
 
+// Message 4 of "KQ_UTILITY_APP" (appTexts hold that screen), or its English
+// default: the port is in use by another application.
+std::wstring PortInUseText(const CLangResMgr& appTexts);
+
 class CPrinterSelectDlg : public fw::Dialog {
 public:
     // Private messages.
@@ -85,6 +90,7 @@ public:
     static constexpr UINT_PTR kProgressTimer = 1;
     static constexpr uint32_t kLoadWaitMs = 120000;
     static constexpr uint32_t kLoadRetryMs = 500;
+    static constexpr DWORD kWorkerExitMs = 5000;
 
     CPrinterSelectDlg();
     ~CPrinterSelectDlg() override;
@@ -162,8 +168,13 @@ private:
     void OnProgressTick();
     void OnPhase(WPARAM waiting);
     void OnLoaded(int32_t result);
-    void StopWorker();
+    void Notify(UINT msg, WPARAM wp) const; // posts to the dialog while it wants to hear
+    void JoinWorker();                      // the worker has reported its result
+    void CancelWorker();                    // the dialog goes away, whatever the worker is doing
     void LoadFailed();
+    // A failed open on OK: port in use is the application's message 4, any
+    // other failure screen message 3.
+    void OpenFailed(KQResult result);
 
     std::unique_ptr<AppData> data_;
     PrinterSelectContext ctx_;
@@ -184,7 +195,8 @@ private:
     std::unique_ptr<CProgressDlg> progress_;
     Handle worker_;
     Handle loadedEvent_;
-    HWND notifyWindow_ = nullptr;
+    std::atomic<HWND> notifyWindow_{nullptr};
+    std::atomic<bool> cancelLoad_{false};
     int progressPos_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "comm/progress_dlg.h"
 #include "engines/device_info_wait.h"
+#include "fw/pump_wait.h"
 #include "kq/engine_managers.h"
 
 namespace kq {
@@ -26,6 +27,7 @@ void CPrinterSelectDlg::StartLoading() {
     }
     loadedEvent_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     notifyWindow_ = hwnd();
+    cancelLoad_ = false;
     progressPos_ = 3;
     ::SetTimer(hwnd(), kProgressTimer, 100, nullptr);
     // No second OK or Cancel while the engine works.
@@ -40,9 +42,13 @@ DWORD WINAPI CPrinterSelectDlg::LoaderThread(void* self) {
     auto* dlg = static_cast<CPrinterSelectDlg*>(self);
     int32_t result = dlg->RunLoader();
     ::SetEvent(dlg->loadedEvent_.get());
-    ::PostMessageW(dlg->notifyWindow_, kMsgLoaded,
-                   static_cast<WPARAM>(static_cast<uint32_t>(result)), 0);
+    // The last thing the worker does: the dialog may be gone right after.
+    dlg->Notify(kMsgLoaded, static_cast<WPARAM>(static_cast<uint32_t>(result)));
     return 0;
+}
+
+void CPrinterSelectDlg::Notify(UINT msg, WPARAM wp) const {
+    if (HWND dlg = notifyWindow_.load()) ::PostMessageW(dlg, msg, wp, 0);
 }
 
 DeviceInfoWaitRule CPrinterSelectDlg::LoadWaitRule() {
@@ -56,16 +62,14 @@ DeviceInfoWaitRule CPrinterSelectDlg::LoadWaitRule() {
 
 int32_t CPrinterSelectDlg::RunLoader() {
     Clock& clock = ctx_.clock ? *ctx_.clock : SystemClock();
-    HWND dlg = notifyWindow_;
     DeviceInfoWaitProgress progress;
-    progress.firstAnswer = [dlg](int32_t r) {
-        ::PostMessageW(dlg, kMsgPhase, r == kDeviceInfoBusy ? 1 : 0, 0);
+    progress.firstAnswer = [this](int32_t r) { Notify(kMsgPhase, r == kDeviceInfoBusy ? 1 : 0); };
+    progress.beforePause = [this](uint64_t elapsed) {
+        Notify(kMsgProgress, static_cast<WPARAM>(elapsed / 1000 * 5 / 3 + 1));
     };
-    progress.beforePause = [dlg](uint64_t elapsed) {
-        ::PostMessageW(dlg, kMsgProgress, static_cast<WPARAM>(elapsed / 1000 * 5 / 3 + 1), 0);
-    };
+    progress.cancelled = [this] { return cancelLoad_.load(); };
     const int32_t r = WaitForDeviceInfo(*ctx_.deviceInfo, LoadWaitRule(), clock, progress);
-    ::PostMessageW(dlg, kMsgProgress, 100, 0);
+    Notify(kMsgProgress, 100);
     return r;
 }
 
@@ -82,18 +86,32 @@ void CPrinterSelectDlg::OnPhase(WPARAM waiting) {
     progress_->SetText(Title(screenLang_, 99).c_str());
 }
 
-void CPrinterSelectDlg::StopWorker() {
+void CPrinterSelectDlg::JoinWorker() {
     if (hwnd()) ::KillTimer(hwnd(), kProgressTimer);
     if (worker_) {
-        // The worker only posts, so waiting here cannot block it.
-        ::WaitForSingleObject(worker_.get(), INFINITE);
+        // The worker's last act was posting the message being handled; after
+        // it the thread touches nothing of the dialog, so a bounded wait will do.
+        ::WaitForSingleObject(worker_.get(), kWorkerExitMs);
         worker_.reset();
     }
     loadedEvent_.reset();
 }
 
+void CPrinterSelectDlg::CancelWorker() {
+    notifyWindow_ = nullptr;
+    if (hwnd()) ::KillTimer(hwnd(), kProgressTimer);
+    if (Handle worker = std::move(worker_)) {
+        // The wait for the printer may have two minutes to go: it is cancelled,
+        // and ends within the engine's current Load, while this thread keeps
+        // handling its messages.
+        cancelLoad_ = true;
+        fw::WaitPumpingMessages(worker.get(), INFINITE);
+    }
+    loadedEvent_.reset();
+}
+
 void CPrinterSelectDlg::OnLoaded(int32_t result) {
-    StopWorker();
+    JoinWorker();
     if (progress_) {
         progress_->DestroyWindow();
         progress_.reset();

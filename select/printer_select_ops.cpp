@@ -27,9 +27,12 @@ CPrinterSelectDlg::CPrinterSelectDlg()
 }
 
 CPrinterSelectDlg::~CPrinterSelectDlg() {
-    StopWorker();
+    // The windows go first, so that no message handled while the worker ends
+    // reaches this object.
+    notifyWindow_ = nullptr;
     progress_.reset();
     DestroyWindow();
+    CancelWorker();
 }
 
 void CPrinterSelectDlg::SetContext(const AppData& data, const PrinterSelectContext& context) {
@@ -61,13 +64,15 @@ void CPrinterSelectDlg::SetDriverPrinter(const wchar_t* name) {
 
 PortDescriptor* CPrinterSelectDlg::FindPortEntry(const wchar_t* portName) {
     std::wstring_view name = portName ? portName : L"";
-    // Rows of a shown list point into the lists that the refresh replaces.
-    if (hwnd()) ListView_DeleteAllItems(Item(IDC_SELECT_LIST));
-    lists_->RefreshRegistered();
+    // One refresh, then the search: the result points into the lists it built.
+    // With the window up, the list's rows are rebuilt from them as well.
+    if (hwnd())
+        RefreshList();
+    else
+        lists_->RefreshRegistered();
     PortDescriptor* found = lists_->FindRegisteredByTail(name);
     if (found) matchedQueue_ = lists_->FindQueueByTailPrefix(name);
     SetSelectedPort(found);
-    if (hwnd()) RefreshList();
     return found;
 }
 

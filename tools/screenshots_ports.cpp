@@ -10,7 +10,7 @@
 #include "lang/localize_manager.h"
 #include "ports/add_port_dlg.h"
 #include "ports/port_lists.h"
-#include "tools/shot.h"
+#include "tools/shots.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::wstring DistFolder() {
 
 } // namespace
 
-int ShootAddPortPages(const std::wstring& folder) {
+int kqtools::AddPortPictures(const std::wstring& folder) {
     const wchar_t* names[] = {L"serial", L"parallel", L"usb", L"network", L"bluetooth"};
     kq::CAppInfo appInfo(DistFolder());
     CLocalizeManager localize;
@@ -52,8 +52,8 @@ int ShootAddPortPages(const std::wstring& folder) {
     int failures = 0;
     for (int page = 0; page < kq::ports::kPageCount; ++page) {
         if (!dlg.ShowPage(page)) continue; // not offered, or not built into this program
-        Pump(100);
-        if (!SaveWindow(dlg.hwnd(), folder + L"dlg190_add_port_" + names[page] + L".bmp"))
+        kqtools::Pump(100);
+        if (!kqtools::SaveWindow(dlg.hwnd(), folder + L"dlg190_add_port_" + names[page] + L".bmp"))
             ++failures;
     }
     dlg.DestroyWindow();

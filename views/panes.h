@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "kq/app_data.h"
 #include "kq/app_info.h"
@@ -25,8 +26,11 @@
 #include "kq/main_frame.h"
 #include "kq/message_box.h"
 #include "kq/model_info_manager.h"
+#include "kq/plugin_exports.h"
 
 namespace kq {
+
+class IMenuPane;
 
 // What the panes may ask of the main frame.
 class IMainFrameHost {
@@ -45,6 +49,9 @@ public:
     virtual void ConnectPanes(AppData* record) = 0;
     // The application's service lookup (IRequestApp::GetService).
     virtual int32_t GetService(uint32_t type, void** out) = 0;
+    // The menu pane (the status view takes the plug-ins' settings readers
+    // from it); null until the panes exist.
+    virtual IMenuPane* MenuPane() const { return nullptr; }
 };
 
 class IPane {
@@ -75,6 +82,13 @@ public:
     virtual void* BatteryContext() = 0;
 };
 
+// One shown menu entry's FORMVIEWDLL_ReadPrinterSettings, for the printer
+// information view's worker thread. Valid while the menu pane exists.
+struct PrinterSettingsReader {
+    int32_t itemId = 0;
+    PFN_FORMVIEWDLL_ReadPrinterSettings read = nullptr;
+};
+
 // The menu tree.
 class IMenuPane : public IPane {
 public:
@@ -91,8 +105,18 @@ public:
     // ChangeMenuState of the current entry's plug-in (1 leave, 2 become
     // current); its answer, 0 when there is no current entry.
     virtual int32_t ChangeCurrentState(int32_t state) = 0;
-    // The shown entries; valid while the pane exists.
+    // The shown entries; valid while the pane exists. The batch save view
+    // calls their callFunction with the step codes from its worker thread.
     virtual const MenuList* Menu() const = 0;
+    // ReadPrinterSettings of every shown entry whose module is loaded, in
+    // menu order. Taken on the GUI thread; the readers are then called on
+    // the printer information view's worker while the GUI thread waits in
+    // the communication dialog (the menu is locked meanwhile).
+    virtual std::vector<PrinterSettingsReader> PrinterSettingsReaders() const { return {}; }
+    // Finalizes and unloads every plug-in (shown and hidden entries, in that
+    // order). The frame calls it when it is destroyed, before any pane's or
+    // plug-in screen's window goes; the pane's destruction does it otherwise.
+    virtual void ReleasePlugins() {}
 };
 
 // The batch save strip.

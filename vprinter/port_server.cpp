@@ -234,6 +234,10 @@ void PortServer::Run() {
         // One client at a time: the TCP listener stays open to turn others
         // away; the one pipe instance is taken by this client.
         Serve(*link);
+        // A restart closes the TCP port before the client sees its link end:
+        // a client that reconnects at once is refused, not taken into the
+        // backlog of a listener about to close (and then reset).
+        if (port_.kind == PortConfig::Kind::Tcp && !printer_.LinkUp(NowMs())) CloseListener();
         link.reset();
         if (port_.kind == PortConfig::Kind::Pipe) CloseListener();
     }

@@ -46,6 +46,15 @@ inline constexpr EngineArg kReady = 0x201;
 inline constexpr EngineArg kRelease = 0x202;
 } // namespace customize_op
 
+// The pattern argument of the printer-test engine's test prints (type 10,
+// engine slots 4, 7 and 14) that asks the printer for its own test page (its
+// identity, settings and character set) instead of lines of digits; the
+// lines argument is not used then.
+namespace printer_test_op {
+inline constexpr EngineArg kTestPage = 0x301;
+inline constexpr EngineArg kTestPageWithPattern = 0x302; // and a rolling pattern
+} // namespace printer_test_op
+
 // Key under which the backup export stores the command line's device name
 // (SetValue / GetValue of the device information engine).
 inline constexpr const char* kDeviceInfoBackupNameKey = "Setting/Backup/DeviceName";

@@ -14,47 +14,49 @@ HWND FindSplash() {
     return ::FindWindowW(L"KQUtility.Splash", nullptr);
 }
 
-bool WaitFor(const std::function<bool()>& done, DWORD ms) {
-    for (DWORD t = 0; t < ms && !done(); t += 10)
-        ::Sleep(10);
-    return done();
-}
-
-TEST(Splash, InputDoesNotCloseItAndItWaitsForTheMainWindow) {
+// The window's own rules, driven by messages on this thread: input does not
+// close it, and its timer closes it only once the main window exists.
+TEST(SplashWnd, InputDoesNotCloseItAndItsTimerWaitsForTheMainWindow) {
     fw::App app;
-    kq::CSplash* slot = nullptr;
-    ASSERT_TRUE(kq::CSplash::Start(&slot, 100));
-    ASSERT_TRUE(WaitFor([] { return FindSplash() != nullptr; }, 3000));
-    HWND splash = FindSplash();
+    auto* wnd = new kq::CSplashWnd(100, 0); // deletes itself with its window
+    ASSERT_TRUE(wnd->Create());
+    HWND splash = wnd->hwnd();
     RECT rc{};
     ::GetWindowRect(splash, &rc);
     EXPECT_EQ(kq::CSplashWnd::kWidth, rc.right - rc.left);
     EXPECT_EQ(kq::CSplashWnd::kHeight, rc.bottom - rc.top);
-    ::PostMessageW(splash, WM_LBUTTONDOWN, 0, 0);
-    ::PostMessageW(splash, WM_KEYDOWN, VK_SPACE, 0);
-    ::Sleep(400); // well past its timeout, but there is no main window yet
-    EXPECT_TRUE(::IsWindow(splash));
-    EXPECT_NE(nullptr, slot);
-    // The main window appears: the splash closes at its next 100 ms check.
+    for (UINT input : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_KEYDOWN, WM_SYSKEYDOWN})
+        ::SendMessageW(splash, input, 0, 0);
+    // Timer ticks without a main window: it stays (and checks again later).
+    for (int tick = 0; tick < 3; ++tick)
+        ::SendMessageW(splash, WM_TIMER, kq::CSplashWnd::kTimer, 0);
+    kqtest::PumpPending(); // a close posted by the input would arrive now
+    ASSERT_TRUE(::IsWindow(splash));
+    // The main window exists: the next tick closes the splash.
     HWND main = ::CreateWindowExW(0, L"STATIC", L"main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                   nullptr, nullptr);
     app.SetMainWindow(main);
-    ULONGLONG t0 = ::GetTickCount64();
-    EXPECT_TRUE(WaitFor([&] { return slot == nullptr; }, 3000));
-    EXPECT_LT(::GetTickCount64() - t0, 1000u);
+    ::SendMessageW(splash, WM_TIMER, kq::CSplashWnd::kTimer, 0);
     EXPECT_FALSE(::IsWindow(splash));
     ::DestroyWindow(main);
 }
 
-TEST(Splash, StartUpCanCloseItBeforeTheMainWindowExists) {
+// Start returns with the window up, so that a close that follows at once is
+// never lost (it used to reach a thread that had no queue yet).
+TEST(Splash, ClosingRightAfterStartingClosesIt) {
     fw::App app;
-    kq::CSplash* slot = nullptr;
-    ASSERT_TRUE(kq::CSplash::Start(&slot));
-    ASSERT_TRUE(WaitFor([] { return FindSplash() != nullptr; }, 3000));
-    EXPECT_TRUE(kq::CSplash::CloseAndWait(&slot, 3000));
-    EXPECT_EQ(nullptr, slot);
-    EXPECT_EQ(nullptr, FindSplash());
-    kq::CSplash::Close(&slot); // nothing left to close
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        kq::CSplash* slot = nullptr;
+        ASSERT_TRUE(kq::CSplash::Start(&slot));
+        EXPECT_NE(nullptr, FindSplash());
+        ASSERT_TRUE(kq::CSplash::CloseAndWait(&slot, 30000));
+        EXPECT_EQ(nullptr, slot);
+        EXPECT_EQ(nullptr, FindSplash());
+    }
+    kq::CSplash* none = nullptr;
+    kq::CSplash::Close(&none); // nothing to close
+    EXPECT_TRUE(kq::CSplash::CloseAndWait(&none, 0));
 }
 
 TEST(AboutDlg, ShowsItsTemplateAndEndsWithOk) {
@@ -68,43 +70,54 @@ TEST(AboutDlg, ShowsItsTemplateAndEndsWithOk) {
     EXPECT_EQ(nullptr, dlg.hwnd());
 }
 
-// Answers the next message box with the given button, from another thread.
-struct Answer {
-    std::wstring caption;
-    int button;
-    std::wstring seenCaption;
-    HANDLE thread = nullptr;
-    static DWORD WINAPI Run(void* p) {
-        auto* a = static_cast<Answer*>(p);
-        for (int i = 0; i < 500; ++i) {
-            HWND box = ::FindWindowW(L"#32770", a->caption.c_str());
-            if (box) {
-                a->seenCaption = fw::Window::GetText(box);
-                ::PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(a->button), 0);
-                return 0;
-            }
-            ::Sleep(10);
-        }
-        return 1;
-    }
-    Answer(std::wstring c, int b) : caption(std::move(c)), button(b) {
-        thread = ::CreateThread(nullptr, 0, Run, this, 0, nullptr);
+// Answers the next message box of this thread with the given button as soon
+// as it has been initialised (a hook on this thread's window procedures).
+class Answer {
+public:
+    explicit Answer(int button) {
+        Current() = this;
+        button_ = button;
+        hook_ =
+            ::SetWindowsHookExW(WH_CALLWNDPROCRET, &Answer::Hook, nullptr, ::GetCurrentThreadId());
     }
     ~Answer() {
-        ::WaitForSingleObject(thread, 10000);
-        ::CloseHandle(thread);
+        ::UnhookWindowsHookEx(hook_);
+        Current() = nullptr;
     }
+    Answer(const Answer&) = delete;
+    Answer& operator=(const Answer&) = delete;
+    std::wstring seenCaption;
+
+private:
+    static Answer*& Current() {
+        static Answer* current = nullptr;
+        return current;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+        const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(lp);
+        Answer* a = Current();
+        if (code == HC_ACTION && a && !a->answered_ && m->message == WM_INITDIALOG) {
+            a->answered_ = true;
+            a->seenCaption = fw::Window::GetText(m->hwnd);
+            ::PostMessageW(m->hwnd, WM_COMMAND, static_cast<WPARAM>(a->button_), 0);
+        }
+        return ::CallNextHookEx(nullptr, code, wp, lp);
+    }
+    HHOOK hook_ = nullptr;
+    int button_ = 0;
+    bool answered_ = false;
 };
 
 TEST(MessageBoxShow, RealBoxReturnsTheOperatorsAnswer) {
     kq::CMessageBox box(kq::PlatformMessageBoxSink());
     box.SetDefaultCaption(L"KQ Test Utility");
     {
-        Answer a(L"KQ Test Utility", IDYES);
+        Answer a(IDYES);
         EXPECT_EQ(IDYES, box.Show(nullptr, 0x40000, L"Continue?", nullptr));
+        EXPECT_EQ(L"KQ Test Utility", a.seenCaption);
     }
     {
-        Answer a(L"Explicit", IDNO);
+        Answer a(IDNO);
         EXPECT_EQ(IDNO, box.Show(nullptr, 0x40000, L"Continue?", L"Explicit"));
         EXPECT_EQ(L"Explicit", a.seenCaption);
     }

@@ -9,7 +9,11 @@
 #include "base/win_handles.h"
 #include "fw/gui_util.h"
 #include "kq/main_frame.h"
+#include "base/bounded.h"
+#include "fw/gdi.h"
 #include "recording_panes.h"
+#include "res/resource.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -203,13 +207,8 @@ TEST_F(MainFrameTest, TabMovesTheFocusInsideAForeignScreenInTheContentPane) {
     HWND pane = f_.frame->ContentPane();
     HWND screen = ::CreateDialogParamW(other.get(), MAKEINTRESOURCEW(9001), pane, &ForeignProc, 0);
     ASSERT_NE(nullptr, screen);
-    ::SetForegroundWindow(Frame());
-    HWND first = ::GetDlgItem(screen, 9101);
-    ::SetFocus(first);
-    ASSERT_EQ(first, ::GetFocus());
-    ::PostMessageW(first, WM_KEYDOWN, VK_TAB, 0);
-    kqtest::PumpPending();
-    EXPECT_EQ(::GetDlgItem(screen, 9102), ::GetFocus());
+    EXPECT_EQ(::GetDlgItem(screen, 9102),
+              kqtest::FocusAfterTab(Frame(), ::GetDlgItem(screen, 9101)));
     ::DestroyWindow(screen);
 }
 
@@ -250,17 +249,28 @@ TEST(MainFramePlaceholders, AnEmptyMenuStillGivesALaidOutWindow) {
     EXPECT_EQ(1, r.right);
 }
 
-TEST(MainFramePlaceholders, ThePlaceholderPanesRelayAndConnect) {
+// The panes the frame makes itself: the real menu view (here on an
+// installation without a menu definition file, so its tree stays empty) and
+// the status and batch save placeholders.
+TEST(MainFrameDefaultPanes, TheDefaultPanesRelayAndConnect) {
     TestServices services;
     AppData record{};
+    kqtest::TempFolder app(L"default_panes");
+    CopyBounded(record.appFolder, std::wstring_view(app.Slash()));
+    const std::wstring lang = std::wstring(_wgetenv(L"KQ_BUILD_DIR")) + L"\\dist\\LANG";
+    CopyBounded(record.langFolder, std::wstring_view(lang));
+    record.langId = 0x0409;
     MainFrameEnv env;
     env.app = &services;
     env.record = &record;
     CMainFrame frame(std::move(env));
     ASSERT_TRUE(frame.Create(nullptr));
-    // The menu placeholder reported its fixed size.
+    // The empty menu reported the selected-item picture's width.
     ASSERT_TRUE(frame.Layout().apply);
-    EXPECT_EQ(kPlaceholderMenuWidth, frame.Layout().innerColumns[0]);
+    fw::Bitmap selected = fw::LoadPicture(IDB_MENU_SELECTED);
+    BITMAP bm{};
+    ASSERT_TRUE(::GetObjectW(selected.get(), sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, frame.Layout().innerColumns[0]);
     int32_t type = -1;
     uint8_t ready = 0;
     EXPECT_EQ(0, ::SendMessageW(frame.hwnd(), kMsgStatusErrorQuery, reinterpret_cast<WPARAM>(&type),

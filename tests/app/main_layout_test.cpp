@@ -22,10 +22,10 @@ TEST(MainLayout, StripsScaleAndTheMiddleTakesTheRest) {
     const LayoutCase cases[] = {
         // 96 dpi: the frame's client area of 909 by 601.
         {"96 dpi", 909, 601, {1.0, 1.0}, 200, 24, {65, 601 - 132, 65}, {200, 709}},
-        // 144 dpi: 65 * 1.5 truncated is 97, the middle |H - 97.5 - 97.5 - 3|.
-        {"144 dpi", 1371, 921, {1.5, 1.5}, 200, 24, {97, 921 - 198, 97}, {200, 1171}},
+        // 144 dpi: 65 * 1.5 truncated is 97; the middle takes the rest but the gaps.
+        {"144 dpi", 1371, 921, {1.5, 1.5}, 200, 24, {97, 921 - 196, 97}, {200, 1171}},
         // Only the vertical scale counts for the rows.
-        {"120 dpi high", 909, 700, {1.0, 1.25}, 150, 10, {81, 700 - 165, 81}, {150, 759}},
+        {"120 dpi high", 909, 700, {1.0, 1.25}, 150, 10, {81, 700 - 164, 81}, {150, 759}},
     };
     for (const LayoutCase& c : cases) {
         MainLayout l =
@@ -50,7 +50,7 @@ TEST(MainLayout, NothingBeforeTheMenuReportsAndAnEmptyMenuStillLaysOut) {
     EXPECT_EQ(909, empty.innerColumns[1]);
     MainLayout tiny = ComputeMainLayout(0, 0, {1.0, 1.0}, 0, 0, true);
     EXPECT_EQ(1, tiny.outerColumn);
-    EXPECT_EQ(132, tiny.outerRows[1]); // |0 - 132|, as the classic figure has it
+    EXPECT_EQ(1, tiny.outerRows[1]);
     EXPECT_EQ(1, tiny.innerColumns[0]);
 }
 

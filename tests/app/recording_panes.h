@@ -160,6 +160,20 @@ private:
     PaneLog& log_;
 };
 
+// The build's installation language files: KQ_BUILD_DIR (set by ctest) or
+// else the build folder above the running program's bin folder.
+inline std::wstring InstalledLangFolder() {
+    std::filesystem::path build;
+    if (const wchar_t* dir = _wgetenv(L"KQ_BUILD_DIR")) {
+        build = dir;
+    } else {
+        wchar_t exe[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        build = std::filesystem::path(exe).parent_path().parent_path();
+    }
+    return (build / L"dist" / L"LANG").wstring();
+}
+
 class FixedAppInfo : public IAppInfo {
 public:
     const wchar_t* GetUtilityName() override { return L"KQUtility"; }
@@ -183,9 +197,7 @@ public:
             bool isSwitch = !arg.empty() && (arg[0] == L'-' || arg[0] == L'/');
             commandLine_.ParseParam(isSwitch ? arg.c_str() + 1 : arg.c_str(), isSwitch, false);
         }
-        const std::filesystem::path dist =
-            std::filesystem::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist" / L"LANG";
-        localize_.SetFolder(dist.wstring());
+        localize_.SetFolder(InstalledLangFolder());
         localize_.SetLanguage(0x0409);
     }
     int32_t GetService(uint32_t type, void** out) override {

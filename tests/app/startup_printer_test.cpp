@@ -11,6 +11,7 @@
 
 #include "app/kqutil_app.h"
 #include "base/bounded.h"
+#include "base/text.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 #include "tests/vprinter/vprinter_fixture.h"
@@ -87,6 +88,65 @@ TEST_F(InstalledStartup, DirectPortModeMatchesTheModelToThePrinter) {
         EXPECT_EQ(app.Data().productId, 32); // read from the printer's device information
         app.ExitInstance();
     }
+}
+
+// The connection manager handed out as a service reads the connected printer's
+// product name through the application's model information and engines.
+TEST_F(InstalledStartup, ProductNameThroughTheApplicationsServices) {
+    test::VirtualPrinterOptions vo;
+    vo.pipe = false;
+    vo.extraJson = R"("type_name": "KQ-R80 Receipt", "product_name": "KQ-R80")";
+    test::VirtualPrinter vp(vo);
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    CKQUtilApp app(Options(L"/bM /mR /r" + Wide(vp.tcpDevice()) + L":9100"));
+    app.InitInstance();
+    ASSERT_EQ(app.CommStatus(), 0);
+    void* service = nullptr;
+    ASSERT_EQ(app.GetService(kServiceConnection, &service), 0);
+    auto* connection = static_cast<IConnectionManager*>(service);
+    ASSERT_NE(connection, nullptr);
+    for (bool reload : {false, true}) {
+        std::wstring name = L"stale";
+        EXPECT_TRUE(connection->GetProductName(name, reload)) << reload;
+        EXPECT_EQ(name, L"KQ-R80 Receipt"); // the printer's type name, read by engine 1
+    }
+    app.ExitInstance();
+}
+
+// Without the device information engine the product id comes from the printer
+// information library, which is taken from beside the executable only: one of
+// that name in the current folder is never loaded (the program runs elevated).
+TEST_F(InstalledStartup, ProductIdLibraryComesFromBesideTheExecutableOnly) {
+    fs::remove(App() / L"DeviceInfoEngine.dll");
+    kqtest::TempFolder decoys(L"decoy");
+    wchar_t exe[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    fs::copy_file(fs::path(exe).parent_path() / kPrtInfMgrLibrary,
+                  fs::path(decoys.Path()) / L"KQDecoyPrtInf.dll");
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(decoys.Path().c_str()));
+    struct Case {
+        const wchar_t* library;
+        int32_t productId;
+    } cases[] = {{kPrtInfMgrLibrary, 32}, {L"KQDecoyPrtInf.dll", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.library));
+        test::VirtualPrinterOptions vo;
+        vo.pipe = false;
+        test::VirtualPrinter vp(vo);
+        ASSERT_TRUE(vp.Start()) << vp.error();
+        StartupOptions o = Options(L"/bM /mR /r" + Wide(vp.tcpDevice()) + L":9100");
+        o.prtInfMgrLibrary = c.library;
+        CKQUtilApp app(o);
+        app.InitInstance();
+        EXPECT_FALSE(app.HoldsEngine(kEngineDeviceInfo));
+        EXPECT_EQ(app.CommStatus(), 0);
+        EXPECT_EQ(app.Data().productId, c.productId);
+        EXPECT_EQ(::GetModuleHandleW(L"KQDecoyPrtInf.dll"), nullptr);
+        app.ExitInstance();
+    }
+    ::SetCurrentDirectoryW(previous);
 }
 
 TEST_F(InstalledStartup, DirectPortInUseIsRefused) {

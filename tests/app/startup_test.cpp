@@ -11,8 +11,10 @@
 
 #include "app/kqutil_app.h"
 #include "base/bounded.h"
+#include "base/win_handles.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
+#include "tests/engines/test_engine_record.h"
 
 namespace fs = std::filesystem;
 using namespace kq;
@@ -325,15 +327,43 @@ TEST_F(StartupTest, SettingsRestoredAtStartAndSavedAtExit) {
     listed.ExitInstance();
 }
 
-TEST_F(StartupTest, SecondInstanceEndsSilently) {
-    // A running instance: its mutex and its main window's property.
-    // Right after Wine starts, its desktop may not take windows yet.
-    HWND window = nullptr;
-    for (int tries = 0; tries < 50 && !window; ++tries) {
-        window = ::CreateWindowExW(0, L"STATIC", L"running", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                   nullptr, nullptr, nullptr);
-        if (!window) ::Sleep(100);
+// Engines somebody still holds at exit (a plug-in that never released one) are
+// finalised while the communication library whose interface they were given is
+// loaded: the member table destroys the connection manager, and so unloads
+// KQComm.dll, before the engine registry.
+TEST_F(StartupTest, EnginesStillHeldAtExitAreFinalisedWhileTheLibraryIsLoaded) {
+    wchar_t exe[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const fs::path engine = App() / L"PrinterStatusEngine.dll";
+    fs::copy_file(fs::path(exe).parent_path() / L"kqtest_engine_full.dll", engine);
+    // Our own reference keeps the engine's record readable after the registry has let go.
+    Module library(::LoadLibraryW(engine.wstring().c_str()));
+    ASSERT_TRUE(library);
+    auto* record = reinterpret_cast<const LastCall*>(
+        reinterpret_cast<void*>(::GetProcAddress(library.get(), "KqTestLastCall")));
+    ASSERT_NE(record, nullptr);
+    {
+        StartupOptions o = Options(L"/bM");
+        o.commLibrary = kKqCommLibrary;
+        CKQUtilApp app(o);
+        app.InitInstance();
+        ASSERT_NE(::GetModuleHandleW(kKqCommLibrary), nullptr);
+        void* held = nullptr;
+        ASSERT_EQ(app.Engines().GetEngine(kEnginePrinterStatus, &held), kEngineOk);
+        app.ExitInstance();
+        EXPECT_EQ(record->finalized, 1);
     }
+    EXPECT_EQ(::GetModuleHandleW(kKqCommLibrary), nullptr);
+    EXPECT_EQ(record->finalized, 1); // once
+    EXPECT_EQ(record->commLoadedAtFinalize, 1);
+}
+
+TEST_F(StartupTest, SecondInstanceEndsSilently) {
+    // A running instance: its mutex and its main window's property. Asking
+    // for the desktop window first waits until Wine's desktop takes windows.
+    ASSERT_TRUE(::GetDesktopWindow());
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"running", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                    nullptr, nullptr, nullptr);
     ASSERT_TRUE(window);
     ::SetPropW(window, CKQUtilApp::InstanceProperty(L"KQ-R80").c_str(),
                reinterpret_cast<HANDLE>(1));

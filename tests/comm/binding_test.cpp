@@ -7,8 +7,11 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <filesystem>
 #include <string>
 
+#include "app/temp_folder.h"
+#include "base/library.h"
 #include "base/win_handles.h"
 #include "comm/kqc.h"
 #include "tests/comm/fake_kqcomm_client.h"
@@ -52,6 +55,50 @@ TEST(Binding, AbsentLibraryLeavesEveryOperationNotLoaded) {
     CKQCEx b(L"KQCommAbsent.dll");
     EXPECT_FALSE(b.IsLoaded());
     ExpectAllNotLoaded(b);
+}
+
+std::filesystem::path ExeFolder() {
+    wchar_t exe[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return std::filesystem::path(exe).parent_path();
+}
+
+std::wstring ModulePath(HMODULE m) {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(m, path, MAX_PATH);
+    return path;
+}
+
+// The program runs elevated: a library of the bound name lying in the current
+// folder is never taken; the executable's folder and the system folder are.
+TEST(Binding, LibrariesComeFromTheExecutablesFolderNeverTheCurrentOne) {
+    namespace fs = std::filesystem;
+    kqtest::TempFolder decoys(L"decoy");
+    // A library that exists only here, and one that also lies beside the executable
+    // (here a copy of another build, so that the two are told apart).
+    fs::copy_file(ExeFolder() / L"KQCommFake.dll", fs::path(decoys.Path()) / L"KQDecoyComm.dll");
+    fs::copy_file(ExeFolder() / L"KQCommNoOptional.dll",
+                  fs::path(decoys.Path()) / L"KQCommFake.dll");
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(decoys.Path().c_str()));
+    {
+        CKQCEx decoy(L"KQDecoyComm.dll");
+        EXPECT_FALSE(decoy.IsLoaded());
+        EXPECT_EQ(::GetModuleHandleW(L"KQDecoyComm.dll"), nullptr);
+        CKQCEx beside(L"KQCommFake.dll");
+        ASSERT_TRUE(beside.IsLoaded());
+        EXPECT_TRUE(beside.HasOptional()); // the build beside the executable, not the copy here
+        EXPECT_EQ(fs::path(ModulePath(beside.ModuleHandle())), ExeFolder() / L"KQCommFake.dll");
+    }
+    ::SetCurrentDirectoryW(previous);
+
+    kq::Module system(kq::LoadAppLibrary(L"version.dll"));
+    EXPECT_TRUE(system);
+    const std::wstring full = (fs::path(decoys.Path()) / L"KQDecoyComm.dll").wstring();
+    kq::Module byPath(kq::LoadAppLibrary(full.c_str()));
+    EXPECT_TRUE(byPath); // a full path is the caller's own choice
+    EXPECT_EQ(kq::LoadAppLibrary(L""), nullptr);
 }
 
 TEST(Binding, LibraryLackingOneRequiredExportIsFreedAndActsAbsent) {

@@ -4,6 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "res/resource.h"
 #include "comm/comm_state_dlg.h"
 #include "comm/progress_dlg.h"
@@ -17,6 +21,42 @@ using kq::CCommStateDlg;
 int BarPos(const fw::Dialog& d) {
     return static_cast<int>(::SendMessageW(d.Item(IDC_COMM_PROGRESS), PBM_GETPOS, 0, 0));
 }
+
+// Runs `action` once on this thread, from a thread timer that a modal loop
+// dispatches, as soon as `ready` holds.
+class WhenReady {
+public:
+    WhenReady(std::function<bool()> ready, std::function<void()> action) {
+        State& s = Current();
+        s = State{std::move(ready), std::move(action), false};
+        timer_ = ::SetTimer(nullptr, 0, 10, &WhenReady::Tick);
+    }
+    ~WhenReady() {
+        ::KillTimer(nullptr, timer_);
+        Current() = State{};
+    }
+    WhenReady(const WhenReady&) = delete;
+    WhenReady& operator=(const WhenReady&) = delete;
+    bool done() const { return Current().done; }
+
+private:
+    struct State {
+        std::function<bool()> ready;
+        std::function<void()> action;
+        bool done = false;
+    };
+    static State& Current() {
+        static State state;
+        return state;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        State& s = Current();
+        if (s.done || !s.ready || !s.ready()) return;
+        s.done = true;
+        s.action();
+    }
+    UINT_PTR timer_ = 0;
+};
 
 DWORD WINAPI SleepFor(void* ms) {
     ::Sleep(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(ms)));
@@ -57,10 +97,35 @@ TEST(CommStateDlg, ProgressNeverGoesBack) {
     EXPECT_FALSE(::IsWindowVisible(dlg.Item(IDC_COMM_ANIMATION)) && !dlg.Shown());
 }
 
-// Scaled time: the dialog stays up for the minimum time after it appeared,
-// although the worker ended long before.
+// A worker thread that runs until the test lets it end.
+struct GatedWorker {
+    HANDLE finish = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = ::CreateThread(
+        nullptr, 0,
+        [](void* finish) -> DWORD {
+            ::WaitForSingleObject(static_cast<HANDLE>(finish), INFINITE);
+            return 0;
+        },
+        finish, 0, nullptr);
+    void End() { ::SetEvent(finish); }
+    void EndAndJoin() {
+        End();
+        ::WaitForSingleObject(thread, INFINITE);
+    }
+    ~GatedWorker() {
+        EndAndJoin();
+        ::CloseHandle(thread);
+        ::CloseHandle(event);
+        ::CloseHandle(finish);
+    }
+};
+
+// The worker ends as soon as the dialog has appeared: the dialog still stays up
+// for the minimum time after it appeared (a short minimum here; the defaults
+// in real time below).
 TEST(CommStateDlg, ShortWorkStillShowsTheDialogForTheMinimumTime) {
-    Worker w(30);
+    GatedWorker w;
     CCommStateDlg dlg;
     dlg.SetThreadHandle(&w.thread);
     dlg.SetProgressEvent(&w.event);
@@ -70,33 +135,41 @@ TEST(CommStateDlg, ShortWorkStillShowsTheDialogForTheMinimumTime) {
     ASSERT_TRUE(dlg.Create(nullptr));
     EXPECT_FALSE(::IsWindowVisible(dlg.hwnd())); // hidden until the delay has passed
     ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
-    ULONGLONG start = ::GetTickCount64();
+    ULONGLONG shownAt = 0;
+    WhenReady shown([&] { return dlg.Shown(); },
+                    [&] {
+                        shownAt = ::GetTickCount64();
+                        w.EndAndJoin();
+                    });
     EXPECT_EQ(IDCANCEL, dlg.RunModalLoop()); // WM_CLOSE ends it as Cancel
-    ULONGLONG took = ::GetTickCount64() - start;
-    EXPECT_TRUE(dlg.Shown());
+    ASSERT_TRUE(shown.done());
+    EXPECT_GE(::GetTickCount64() - shownAt, 280u);
     EXPECT_EQ(static_cast<UINT>(IDR_AVI_COMM_WORK), dlg.AnimationId());
-    EXPECT_GE(took, 280u);
-    EXPECT_LT(took, 2000u);
 }
 
 // The same path in real time, with the defaults (500 ms poll, 1 s minimum).
-TEST(CommStateDlg, RealTimeWorkerOf200msKeepsItAboutOneSecond) {
-    Worker w(200);
+TEST(CommStateDlg, RealTimeItStaysAtLeastOneSecondAfterItAppeared) {
+    GatedWorker w;
     CCommStateDlg dlg;
     dlg.SetThreadHandle(&w.thread);
     dlg.SetProgressEvent(&w.event);
     ASSERT_TRUE(dlg.Create(nullptr));
     ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
-    ULONGLONG start = ::GetTickCount64();
+    ULONGLONG shownAt = 0;
+    WhenReady shown([&] { return dlg.Shown(); },
+                    [&] {
+                        shownAt = ::GetTickCount64();
+                        w.EndAndJoin();
+                    });
     dlg.RunModalLoop();
-    ULONGLONG took = ::GetTickCount64() - start;
+    ASSERT_TRUE(shown.done());
+    EXPECT_GE(::GetTickCount64() - shownAt, 950u);
     EXPECT_EQ(static_cast<UINT>(IDR_AVI_COMM), dlg.AnimationId());
-    EXPECT_GE(took, 950u);
-    EXPECT_LT(took, 2500u);
 }
 
 TEST(CommStateDlg, NotShownWhenTheWorkEndsBeforeTheDelay) {
-    Worker w(10);
+    GatedWorker w;
+    w.EndAndJoin(); // ended before the dialog even starts
     CCommStateDlg dlg;
     dlg.SetThreadHandle(&w.thread);
     dlg.SetDelay(5000);
@@ -108,14 +181,14 @@ TEST(CommStateDlg, NotShownWhenTheWorkEndsBeforeTheDelay) {
 }
 
 TEST(CommStateDlg, CancelIsRefusedWhileTheWorkerRuns) {
-    Worker w(300);
+    GatedWorker w;
     CCommStateDlg dlg;
     dlg.SetThreadHandle(&w.thread);
     dlg.SetPollInterval(5000); // only Cancel can end it here
     ASSERT_TRUE(dlg.Create(nullptr));
     ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(::IsWindow(dlg.hwnd()));
-    ::WaitForSingleObject(w.thread, INFINITE);
+    w.EndAndJoin();
     ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(nullptr, dlg.hwnd()); // plain modeless: ended means destroyed
 }
@@ -136,15 +209,48 @@ std::wstring StubPath() {
     return p.substr(0, p.find_last_of(L'\\') + 1) + L"comm_dlg_tool_stub.exe";
 }
 
-TEST(WaiteDlg, EndsWithOkWhenTheToolHasEnded) {
+// The stub tool runs until the test lets it end (tool_stub.cpp).
+class ToolGate {
+public:
+    ToolGate() {
+        const std::wstring name = L"KQToolGate" + std::to_wstring(::GetCurrentProcessId());
+        running_.reset(::CreateEventW(nullptr, TRUE, FALSE, (name + L".running").c_str()));
+        finish_.reset(::CreateEventW(nullptr, TRUE, FALSE, (name + L".finish").c_str()));
+        ::SetEnvironmentVariableW(L"KQ_TOOL_GATE", name.c_str());
+    }
+    ~ToolGate() {
+        Finish();
+        ::SetEnvironmentVariableW(L"KQ_TOOL_GATE", nullptr);
+    }
+    ToolGate(const ToolGate&) = delete;
+    ToolGate& operator=(const ToolGate&) = delete;
+    bool Running() const { return ::WaitForSingleObject(running_.get(), 0) == WAIT_OBJECT_0; }
+    bool WaitRunning() const {
+        return ::WaitForSingleObject(running_.get(), 60000) == WAIT_OBJECT_0;
+    }
+    void Finish() { ::SetEvent(finish_.get()); }
+
+private:
+    kq::Handle running_, finish_;
+};
+
+TEST(WaiteDlg, StaysUpWhileTheToolRunsAndEndsWithOkWhenItHasEnded) {
+    ToolGate gate;
     kq::CWaiteDlg dlg;
     dlg.SetTool(StubPath());
     dlg.SetTitle(L"Port Assignment Tool");
     dlg.SetMessage(L"Waiting for the tool");
-    ULONGLONG start = ::GetTickCount64();
+    bool upWhileRunning = false;
+    WhenReady whileRunning([&] { return gate.Running(); },
+                           [&] {
+                               upWhileRunning = ::IsWindowVisible(dlg.hwnd()) != FALSE;
+                               gate.Finish();
+                           });
     EXPECT_EQ(IDOK, dlg.DoModal());
-    EXPECT_GE(::GetTickCount64() - start, 250u);
+    EXPECT_TRUE(whileRunning.done());
+    EXPECT_TRUE(upWhileRunning);
     EXPECT_TRUE(dlg.ToolStarted());
+    EXPECT_TRUE(dlg.WorkerState()->notified);
 }
 
 TEST(WaiteDlg, AToolThatCannotStartStillLetsItEnd) {
@@ -153,6 +259,20 @@ TEST(WaiteDlg, AToolThatCannotStartStillLetsItEnd) {
     EXPECT_EQ(IDOK, dlg.DoModal());
     EXPECT_FALSE(dlg.ToolStarted());
     EXPECT_NE(0u, dlg.LaunchError());
+}
+
+// No worker thread: the dialog ends at once instead of waiting for a worker's
+// event that nobody will ever set.
+TEST(WaiteDlg, AWorkerThatCannotBeCreatedStillLetsItEnd) {
+    kq::CWaiteDlg dlg;
+    dlg.SetTool(StubPath());
+    dlg.SetThreadStarter([](LPTHREAD_START_ROUTINE, void*) -> HANDLE {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    });
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_FALSE(dlg.ToolStarted());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), dlg.LaunchError());
 }
 
 TEST(WaiteDlg, KeyboardCannotEndItButClosingTheWindowCan) {
@@ -172,16 +292,32 @@ TEST(WaiteDlg, KeyboardCannotEndItButClosingTheWindowCan) {
     EXPECT_EQ(nullptr, dlg.hwnd());
 }
 
+// The operator closes the window while the tool runs and the dialog object is
+// gone before the tool ends: the worker still waits for the tool, finishes its
+// work on its own state, and tells no window.
 TEST(WaiteDlg, ClosingWhileTheToolRunsLeavesTheWorkerSafe) {
+    ToolGate gate;
+    std::shared_ptr<const kq::CWaiteDlg::Shared> worker;
     {
         auto dlg = std::make_unique<kq::CWaiteDlg>();
         dlg->SetTool(StubPath());
         ASSERT_TRUE(dlg->Create(nullptr));
+        worker = dlg->WorkerState();
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(gate.WaitRunning());
         ::SendMessageW(dlg->hwnd(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(nullptr, dlg->hwnd());
+        EXPECT_EQ(nullptr, worker->dialog.load());
     } // the dialog object is gone while the tool still runs
-    ::Sleep(600);
-    kqtest::PumpPending();
-    SUCCEED();
+    EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(worker->done.get(), 0)); // still waiting
+    gate.Finish();
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(worker->done.get(), 60000));
+    EXPECT_TRUE(worker->started);
+    EXPECT_FALSE(worker->notified);
+    EXPECT_EQ(0u, worker->error.load());
+    MSG msg;
+    EXPECT_FALSE(::PeekMessageW(&msg, nullptr, kq::CWaiteDlg::kMsgToolEnded,
+                                kq::CWaiteDlg::kMsgToolEnded, PM_REMOVE));
 }
 
 } // namespace

@@ -31,6 +31,34 @@ TEST(DeviceInfoWaitRule, ProgressHearsTheFirstAnswerAndEveryPause) {
     EXPECT_EQ(engine.loadTimes, (std::vector<uint64_t>{0, 0, 500, 1000}));
 }
 
+// A cancelled wait calls Load no more: its owner is going away.
+TEST(DeviceInfoWaitRule, CancellingEndsTheWaitBeforeTheNextLoad) {
+    struct Case {
+        const char* what;
+        int cancelAfterAsks; // the cancel answers true from this ask on
+        std::vector<uint64_t> loadTimes;
+    } cases[] = {
+        {"before the second load at once", 0, {0}},
+        {"before the first pause", 1, {0, 0}},
+        {"after the first pause", 2, {0, 0}},
+        {"after one retry", 4, {0, 0, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualClock clock;
+        ScriptedEngine engine(clock, {kDeviceInfoBusy});
+        DeviceInfoWaitRule rule;
+        rule.pollMs = 500;
+        rule.retry = DeviceInfoRetry::Busy;
+        rule.secondLoadAtOnce = true;
+        int asks = 0;
+        DeviceInfoWaitProgress progress;
+        progress.cancelled = [&] { return asks++ >= c.cancelAfterAsks; };
+        EXPECT_EQ(WaitForDeviceInfo(engine, rule, clock, progress), kDeviceInfoBusy);
+        EXPECT_EQ(engine.loadTimes, c.loadTimes);
+    }
+}
+
 TEST(DeviceInfoWaitRule, LimitEndsTheWaitAtTheFirstAnswerPastIt) {
     VirtualClock clock;
     ScriptedEngine engine(clock, {kDeviceInfoBusy});

@@ -2,9 +2,8 @@
 // query need from the engine stand-ins and PrtInfMgrDLL.dll, against a
 // virtual printer; and the wait for the device information in real time.
 
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <functional>
 
 #include "base/clock.h"
 #include "comm/product_name.h"
@@ -55,7 +54,7 @@ TEST_F(BatchSaveTest, AcceptedAnswersReadyBusyAndLinkLost) {
     printer_.Control("status 18 00 00 00");
     EXPECT_EQ(cv_->GetCommand(customize_op::kReady, 0, 0, 0, 0), 0) << "offline is not ready";
     printer_.Control("drop");
-    ::Sleep(300); // the close reaches the library's reader thread
+    ASSERT_TRUE(WaitLinkLost());
     EXPECT_EQ(Accepted(di_), kDeviceInfoLinkLost);
     EXPECT_EQ(cv_->GetCommand(customize_op::kRelease, 0, 0, 0, 0), 1);
     EXPECT_EQ(di_->GetCommand(0x999, 0, 0, 0, 0, 0), kEngineBadArgument);
@@ -68,23 +67,19 @@ TEST_F(BatchSaveTest, FormatReadsPastUntilTheRestartCompleted) {
     EXPECT_EQ(Accepted(di_), 1) << "still up: not restarted yet";
     EXPECT_EQ(Format(di_), "Past");
     WriteAndRestart();
-    // The shell closes the port itself and reopens it later; the engine
-    // still learns that the printer went down in between.
-    ::Sleep(500);
+    // The shell closes the port itself once the printer went down and reopens it
+    // when the printer is back; the engine still learns that it went down in between.
+    ASSERT_TRUE(WaitLinkLost());
     manager_.ClosePort();
-    ::Sleep(500);
     ASSERT_TRUE(Reconnect());
-    int32_t rc = 0;
-    for (int i = 0; i < 20 && (rc = Accepted(di_)) != 1; ++i)
-        ::Sleep(250);
-    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(Accepted(di_), 1);
     EXPECT_EQ(Format(di_), "Current");
 }
 
 TEST_F(BatchSaveTest, LinkLostDuringTheRestartAsksForAReconnect) {
     ASSERT_EQ(di_->GetCommand(devinfo_op::kApply, 1, 0, 0, 0, 0), 1);
     printer_.Control("restart 1500");
-    ::Sleep(300);
+    ASSERT_TRUE(WaitLinkLost());
     EXPECT_EQ(Accepted(di_), kDeviceInfoLinkLost);
     EXPECT_EQ(Format(di_), "Past");
     ASSERT_TRUE(Reconnect());
@@ -145,7 +140,7 @@ TEST_F(EngineStandinTest, PrinterInformationLibraryReadsTheIdentity) {
     EXPECT_EQ(id(h, &device), 1);
     EXPECT_EQ(device, 32);
     printer_.Control("drop");
-    ::Sleep(300); // the close reaches the library's reader thread
+    ASSERT_TRUE(WaitLinkLost());
     EXPECT_EQ(id(h, &device), kDeviceInfoLinkLost);
     EXPECT_EQ(fin(&h), 1);
     EXPECT_EQ(h, 0);
@@ -225,33 +220,39 @@ TEST_F(EngineStandinTest, ProductNameTakesEachOfItsThreeWays) {
     }
 }
 
+// Real time, paced by the wait's own pauses: the printer is busy until the wait
+// has paused twice, then ready; a dead port ends the wait without any pause.
+class PauseCountingClock : public Clock {
+public:
+    std::function<void(int pauses)> afterPause;
+    int pauses = 0;
+    uint64_t NowMs() override { return SystemClock().NowMs(); }
+    void SleepMs(uint32_t ms) override {
+        SystemClock().SleepMs(ms);
+        ++pauses;
+        if (afterPause) afterPause(pauses);
+    }
+};
+
 TEST_F(EngineStandinTest, WaitForDeviceInfoInRealTime) {
     auto* e = Engine<IDeviceInfoManager>(kEngineDeviceInfo);
     ASSERT_TRUE(e);
     printer_.Control("busy on");
-    std::thread ready([&] {
-        ::Sleep(3000);
-        printer_.Control("busy off");
-    });
-    auto start = std::chrono::steady_clock::now();
-    int32_t rc = WaitForDeviceInfo(*e, true, SystemClock());
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - start)
-                  .count();
-    ready.join();
-    EXPECT_EQ(rc, 1);
-    EXPECT_GE(ms, 2500);
-    EXPECT_LT(ms, 20000);
+    PauseCountingClock clock;
+    clock.afterPause = [&](int pauses) {
+        if (pauses == 2) printer_.Control("busy off");
+    };
+    const uint64_t start = SystemClock().NowMs();
+    EXPECT_EQ(WaitForDeviceInfo(*e, true, clock), 1);
+    EXPECT_EQ(clock.pauses, 2);
+    EXPECT_GE(SystemClock().NowMs() - start, 1900u); // two real pauses of one second
     EXPECT_TRUE(e->IsLoad());
 
-    // A dead port ends the wait at once, not after 120 s.
+    // A dead port ends the wait at once: no pause, not 120 s of them.
     printer_.Control("refuse on");
-    start = std::chrono::steady_clock::now();
-    EXPECT_EQ(WaitForDeviceInfo(*e, true, SystemClock()), kDeviceInfoNoAnswer);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - start)
-                  .count(),
-              5000);
+    PauseCountingClock dead;
+    EXPECT_EQ(WaitForDeviceInfo(*e, true, dead), kDeviceInfoNoAnswer);
+    EXPECT_EQ(dead.pauses, 0);
     registry_->ReleaseEngine(kEngineDeviceInfo);
 }
 

@@ -180,6 +180,7 @@ EXPORT EngineHandle __stdcall Initialize(IKQCommEx* comm) {
 #ifndef KQ_NO_FINALIZE
 EXPORT int32_t __stdcall Finalize(EngineHandle* h) {
     ++KqTestLastCall.finalized;
+    KqTestLastCall.commLoadedAtFinalize = ::GetModuleHandleW(L"KQComm.dll") != nullptr;
 #ifndef KQ_INIT_ZERO
     if (h && *h) DestroyInstance(*h);
 #endif

@@ -12,4 +12,6 @@ struct LastCall {
     kq::EngineArg args[9];
     int32_t calls;
     int32_t finalized;
+    // At the last Finalize: whether KQComm.dll, whose interface the engine got, was still loaded.
+    int32_t commLoadedAtFinalize;
 };

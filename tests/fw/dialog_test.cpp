@@ -122,15 +122,33 @@ TEST_F(OtherModule, TabMovesTheFocusInsideAForeignDialogInAPane) {
                                         pane.hwnd(), &ForeignProc, 0);
     ASSERT_NE(nullptr, foreign);
     EXPECT_EQ(nullptr, fw::Window::FromHandle(foreign));
-    ::SetForegroundWindow(owner.hwnd());
     HWND first = ::GetDlgItem(foreign, IDC_FW_TEST_FIRST);
     HWND second = ::GetDlgItem(foreign, IDC_FW_TEST_SECOND);
-    ::SetFocus(first);
-    ASSERT_EQ(first, ::GetFocus());
-    ::PostMessageW(first, WM_KEYDOWN, VK_TAB, 0);
-    ::PostMessageW(first, WM_KEYUP, VK_TAB, 0);
-    kqtest::PumpPending();
-    EXPECT_EQ(second, ::GetFocus());
+    EXPECT_EQ(second, kqtest::FocusAfterTab(owner.hwnd(), first));
+}
+
+} // namespace
+
+namespace {
+
+int CALLBACK FoundFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// The prefix the harness boots has Wine's own fonts, so captions draw their
+// buttons with the Marlett glyphs (not as letters) and dialogs use Tahoma.
+TEST(HarnessFonts, CaptionGlyphAndDialogFontsAreThere) {
+    for (const wchar_t* face : {L"Marlett", L"Tahoma"}) {
+        LOGFONTW lf{};
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
+        bool found = false;
+        HDC screen = ::GetDC(nullptr);
+        ::EnumFontFamiliesExW(screen, &lf, &FoundFont, reinterpret_cast<LPARAM>(&found), 0);
+        ::ReleaseDC(nullptr, screen);
+        EXPECT_TRUE(found) << face;
+    }
 }
 
 } // namespace

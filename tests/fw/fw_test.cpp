@@ -250,15 +250,14 @@ TEST(UiThread, EndsWhenItsMainWindowIsDestroyedAndDeletesItself) {
     t->window = &window;
     t->gone = &gone;
     ASSERT_TRUE(t->Start());
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready.get(), 5000));
-    // The object closes its own handle when it deletes itself; keep one to wait on.
-    HANDLE raw = nullptr;
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(ready.get(), 60000));
+    // The thread runs its loop until the window goes: its handle outlives the object.
+    kq::Handle thread;
     ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), t->ThreadHandle(), ::GetCurrentProcess(),
-                                  &raw, SYNCHRONIZE, FALSE, 0));
-    kq::Handle thread(raw);
+                                  thread.put(), SYNCHRONIZE, FALSE, 0));
     ::PostMessageW(window, WM_CLOSE, 0, 0); // DefWindowProc destroys it on its thread
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread.get(), 10000));
-    EXPECT_TRUE(gone);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread.get(), 60000));
+    EXPECT_TRUE(gone); // the object deleted itself before its thread ended
     EXPECT_FALSE(::IsWindow(window));
 }
 

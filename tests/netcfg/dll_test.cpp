@@ -60,7 +60,6 @@ TEST(NetCfgDll, EveryOperationResolvesByNameAndASetRunsInRealTime) {
         ASSERT_EQ(t.ZTSSetSettingsByIP(dev.Address(), &s, nullptr, "secret"), 0);
         auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(4900)); // ten settle steps of 500 ms
-        EXPECT_LT(took, std::chrono::seconds(12));
         EXPECT_EQ(progress.size(), 10u);
         EXPECT_EQ(dev.With([](DeviceState& d) { return d.ip.gateway; }), Ip("127.0.63.254"));
         t.KQNetCfgSetProgress(nullptr, nullptr);

@@ -40,19 +40,28 @@ FakeDevice::FakeDevice(const char* address, std::uint16_t port) : address_(Ip(ad
     state_.info02.block2 = Bytes(8, 0x22);
 
     socket_ = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    // The virtual printer's loopback responders hold the wildcard address on this port under
-    // Wine; an exact 127.0.0.1 binding shares it and takes the datagrams sent to it.
     BOOL on = TRUE;
-    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+    if (port == kOwnPort) {
+        ::setsockopt(socket_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+                     sizeof on);
+    } else {
+        // The virtual printer's loopback responders hold the wildcard address on this port
+        // under Wine; an exact 127.0.0.1 binding shares it and takes the datagrams sent to it.
+        ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
+                     sizeof on);
+    }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = ::htons(port);
     local.sin_addr.s_addr = address_;
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    int localLen = sizeof local;
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) {
         ::closesocket(socket_);
         socket_ = INVALID_SOCKET;
         return;
     }
+    port_ = ::ntohs(local.sin_port);
     thread_ = std::thread([this] { Run(); });
 }
 

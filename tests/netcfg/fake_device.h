@@ -49,10 +49,16 @@ public:
     // Returns the replies to send instead of the normal answer, or nothing for the normal one.
     using Hook = std::function<std::optional<std::vector<Bytes>>(const Header&, const Bytes&)>;
 
+    // A port of its own: any free one, held exclusively, so that only this
+    // process's requests reach the device (the transport is pointed at it).
+    static constexpr std::uint16_t kOwnPort = 0;
+
+    // `port` kPort shares the protocol's port on loopback with other programs.
     explicit FakeDevice(const char* address, std::uint16_t port = kPort);
     ~FakeDevice();
 
     std::uint32_t Address() const { return address_; }
+    std::uint16_t Port() const { return port_; }
     bool Ok() const { return socket_ != INVALID_SOCKET; }
 
     // Under the lock: the device's state, the hook, and what it received.
@@ -72,6 +78,7 @@ private:
     std::vector<Bytes> Answer(const Header& h, const Bytes& packet);
 
     std::uint32_t address_;
+    std::uint16_t port_ = 0;
     SOCKET socket_ = INVALID_SOCKET;
     std::mutex mutex_;
     DeviceState state_;

@@ -181,7 +181,8 @@ TEST_F(Ops, TextsPasswordAndDns) {
     dns.count = 3;
     dns.servers[2] = Ip("127.0.0.3");
     dev.reset();
-    dev = std::make_unique<FakeDevice>("127.0.0.1");
+    dev = std::make_unique<FakeDevice>("127.0.0.1", FakeDevice::kOwnPort);
+    net->Route(*dev);
     ASSERT_EQ(ops::ZTSSetDNS(A(), &dns, "secret"), 0);
     EXPECT_EQ(dev->Received(), Join(kLogin, {"S00000011", "S00000012", "S00000100:010012"}));
     EXPECT_EQ(net->clock.sleeps.size(), 10u);

@@ -253,8 +253,9 @@ TEST_F(Ops, ControlActions) {
 }
 
 TEST_F(Ops, SelfTestSendsTheSnmpSetAndIgnoresSilence) {
-    FakeDevice snmp("127.0.0.1", kSnmpPort);
+    FakeDevice snmp("127.0.0.1", FakeDevice::kOwnPort);
     ASSERT_TRUE(snmp.Ok());
+    net->RouteSnmp(snmp);
     snmp.Silent(true);
     EXPECT_EQ(ops::ZTSSelfTest(snmp.Address(), 0x21), 0);
     auto packets = snmp.Packets();

@@ -1,5 +1,5 @@
 #pragma once
-// A loopback device, scaled time and the operations called in-process.
+// A loopback device on a port of its own, scaled time and the operations called in-process.
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ class Ops : public ::testing::Test {
 protected:
     Ops() {
         ops::ZTSStartup();
-        dev = std::make_unique<FakeDevice>("127.0.0.1");
-        net = std::make_unique<ScopedNet>(dev->Address());
+        dev = std::make_unique<FakeDevice>("127.0.0.1", FakeDevice::kOwnPort);
+        net = std::make_unique<ScopedNet>(*dev);
         ops::ZTSSetMaxRetry(1);
     }
     ~Ops() override {

@@ -21,19 +21,35 @@ public:
     std::vector<std::uint32_t> sleeps;
 };
 
-// Installs the clock and routes broadcasts from 127.0.0.1 to `device`; restores both after.
+// Installs the clock, points the transport at `device` (its address for broadcasts, its port
+// for requests) and restores all of it afterwards.
 class ScopedNet {
 public:
-    explicit ScopedNet(std::uint32_t device) {
+    explicit ScopedNet(const FakeDevice& device) {
         SetClock(&clock);
-        SetBroadcastRoute(BroadcastRoute{device, {Ip("127.0.0.1")}});
+        Route(device);
         State() = ModuleState{};
     }
     ~ScopedNet() {
         SetClock(nullptr);
         SetBroadcastRoute(std::nullopt);
+        SetDevicePorts(std::nullopt);
+    }
+    // Another device takes over the requests.
+    void Route(const FakeDevice& device) {
+        SetBroadcastRoute(BroadcastRoute{device.Address(), {Ip("127.0.0.1")}});
+        ports_.settings = device.Port();
+        SetDevicePorts(ports_);
+    }
+    // A device that takes the SNMP sets.
+    void RouteSnmp(const FakeDevice& device) {
+        ports_.snmp = device.Port();
+        SetDevicePorts(ports_);
     }
     TestClock clock;
+
+private:
+    DevicePorts ports_;
 };
 
 } // namespace kq::netcfg::test

@@ -21,6 +21,7 @@
 #include "app/message_box.h"
 #include "app/temp_folder.h"
 #include "base/clock.h"
+#include "base/folders.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "comm/connection_manager.h"
@@ -64,12 +65,6 @@ public:
 private:
     std::wstring prefix_;
 };
-
-inline std::wstring ShellFolder(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    ::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
-    return path;
-}
 
 inline std::wstring ConnectorFolder() {
     return ShellFolder(CSIDL_PROGRAM_FILESX86) + L"\\ZYMET\\KQ Bluetooth Connector";

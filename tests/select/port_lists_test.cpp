@@ -37,6 +37,9 @@ public:
     std::map<std::wstring, KQResult> testResults; // by port name; 0 when absent
     int enumPortCalls = 0;
     bool secondNext = false; // the next EnumPort call is the second of its pair
+    // A count reported by every enumeration instead of the real one (a library that lies).
+    std::optional<uint32_t> reportedCount;
+    std::vector<uint32_t> portCapacities;
 
     bool IsLoaded() override { return loaded; }
     KQResult EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count,
@@ -49,7 +52,8 @@ public:
             return kFail;
         }
         if (enumPortResult) return enumPortResult;
-        *count = static_cast<uint32_t>(registered.size());
+        portCapacities.push_back(capacity);
+        *count = reportedCount.value_or(static_cast<uint32_t>(registered.size()));
         for (uint32_t i = 0; ports && i < capacity && i < registered.size(); ++i)
             *ports[i] = registered[i];
         return 0;
@@ -58,7 +62,7 @@ public:
                          uint32_t* count) override {
         devCapacities.push_back(capacity);
         const auto& list = devices[name];
-        *count = static_cast<uint32_t>(list.size());
+        *count = reportedCount.value_or(static_cast<uint32_t>(list.size()));
         for (uint32_t i = 0; i < capacity && i < list.size(); ++i)
             *ports[i] = list[i];
         return 0;
@@ -110,6 +114,44 @@ TEST_F(PortListsTest, ThreeHundredDevicesAreFetchedWithASecondCallOfThatCapacity
     ASSERT_EQ(lists.Devices().size(), 301u);
     EXPECT_EQ(kq::FixedText(lists.Devices()[299].port->portName), L"COM300");
     EXPECT_EQ(kq::FixedText(lists.Devices()[300].port->interfaceName), L"LPT");
+}
+
+// The library's count decides an allocation: it is bounded first, and a count
+// that is negative as the library's signed value lists nothing.
+TEST_F(PortListsTest, ReportedCountsAreBoundedBeforeAnythingIsAllocated) {
+    struct Case {
+        uint32_t reported;
+        uint32_t listed;
+    } cases[] = {
+        {0, 0},
+        {2, 2},
+        {kMaxListedPorts, kMaxListedPorts},
+        {kMaxListedPorts + 1, kMaxListedPorts},
+        {0x7FFFFFFFu, kMaxListedPorts},
+        {0x80000000u, 0},
+        {0xFFFFFFFFu, 0},
+    };
+    EXPECT_EQ(BoundedPortCount(0xFFFFFFFEu), 0u);
+    lib.registered = {Port(L"NET", L"127.0.0.5", L"KQ-R80"), Port(L"NET", L"127.0.0.6", L"KQ-R80")};
+    lib.devices[L"COM"] = {Port(L"COM", L"COM5", L"")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        EXPECT_EQ(BoundedPortCount(c.reported), c.listed);
+        lib.reportedCount = c.reported;
+        lib.portCapacities.clear();
+        lib.devCapacities.clear();
+        ASSERT_NO_THROW(EXPECT_EQ(lists.Refresh(), 0));
+        // The second call of the pair offers exactly the bounded count.
+        ASSERT_EQ(lib.portCapacities.size(), 2u);
+        EXPECT_EQ(lib.portCapacities[1], c.listed);
+        EXPECT_EQ(lists.Registered().size(), c.listed);
+        // Device ports: a second call only for a bounded count above the first capacity.
+        const uint32_t devCalls = c.listed > kDevPortFirstCapacity ? 2 : 1;
+        ASSERT_EQ(lib.devCapacities.size(), 2 * devCalls); // COM, then LPT
+        EXPECT_EQ(lib.devCapacities[devCalls - 1], std::max(c.listed, kDevPortFirstCapacity));
+        // Only COM5 was filled in; the zeroed rest names no port.
+        EXPECT_EQ(lists.Devices().size(), c.listed > 0 ? 1u : 0u);
+    }
 }
 
 TEST_F(PortListsTest, DevicePortsAreVirtualOnesOnlyAndAFailedTestNamesThemKqDevice) {
@@ -215,6 +257,55 @@ TEST_F(PortListsTest, FindByTailNeedsASlash) {
     ASSERT_EQ(lists.Refresh(), 0);
     EXPECT_EQ(lists.FindRegisteredByTail(L"ZSDPRT001"), &lists.Registered()[1]);
     EXPECT_EQ(lists.FindRegisteredByTail(L"ZSDPRT00"), nullptr);
+}
+
+// The OPOS walk over a scripted enumeration: a name too long for the buffer is
+// passed over, every other error ends the walk at once (a failing enumeration
+// fails again for every later index).
+TEST(OposWalk, StopsOnEveryErrorButATooSmallBuffer) {
+    struct Case {
+        const char* what;
+        std::vector<LONG> answers; // by index; ERROR_SUCCESS names the key "k<index>"
+        std::vector<std::wstring> visited;
+        DWORD asked;
+    } cases[] = {
+        {"end",
+         {ERROR_SUCCESS, ERROR_MORE_DATA, ERROR_SUCCESS, ERROR_NO_MORE_ITEMS},
+         {L"k0", L"k2"},
+         4},
+        {"access denied", {ERROR_ACCESS_DENIED}, {}, 1},
+        {"key deleted meanwhile", {ERROR_SUCCESS, ERROR_KEY_DELETED}, {L"k0"}, 2},
+        {"invalid handle", {ERROR_INVALID_HANDLE}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DWORD asked = 0;
+        std::vector<std::wstring> visited;
+        auto step = [&](DWORD index, std::wstring& name) -> LONG {
+            ++asked;
+            if (asked > 1000) return ERROR_NO_MORE_ITEMS; // keeps a walk that never stops finite
+            // The last answer repeats, as a failing enumeration would.
+            LONG rc = c.answers[std::min<std::size_t>(index, c.answers.size() - 1)];
+            if (rc == ERROR_SUCCESS) name = L"k" + std::to_wstring(index);
+            return rc;
+        };
+        EXPECT_FALSE(kq::select::WalkSubKeys(step, [&](const std::wstring& name) {
+            visited.push_back(name);
+            return false;
+        }));
+        EXPECT_EQ(visited, c.visited);
+        EXPECT_EQ(asked, c.asked);
+    }
+    // The first device that matches ends the walk.
+    DWORD asked = 0;
+    EXPECT_TRUE(kq::select::WalkSubKeys(
+        [&](DWORD index, std::wstring& name) -> LONG {
+            ++asked;
+            name = L"k" + std::to_wstring(index);
+            return ERROR_SUCCESS;
+        },
+        [](const std::wstring& name) { return name == L"k1"; }));
+    EXPECT_EQ(asked, 2u);
 }
 
 } // namespace

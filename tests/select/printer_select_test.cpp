@@ -29,6 +29,9 @@ using kq::CPrinterSelectDlg;
 using kq::PortDescriptor;
 namespace vp = kq::vprinter;
 
+constexpr const wchar_t* kPortInUseText =
+    L"Cannot launch the printer because it is in use by another application.";
+
 std::wstring ItemText(HWND list, int row, int col) {
     wchar_t buf[260] = {};
     ListView_GetItemText(list, row, col, buf, 260);
@@ -190,7 +193,7 @@ TEST_F(PrinterSelectTest, LoadingFailureShowsTheModelNameAndLetsTheOperatorChoos
     EXPECT_EQ(sink_.texts[0].find(L"%s"), std::wstring::npos);
     // The port was closed again, so another client gets it.
     kq::test::PrinterClient other;
-    EXPECT_TRUE(kqtest::PumpUntil([&] { return other.OpenPipe(printer_->pipePath()); }, 3000));
+    EXPECT_TRUE(kqtest::PumpUntil([&] { return other.OpenPipe(printer_->pipePath()); }, 30000));
     other.Close();
 
     // Choosing again works.
@@ -198,6 +201,45 @@ TEST_F(PrinterSelectTest, LoadingFailureShowsTheModelNameAndLetsTheOperatorChoos
     ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(kqtest::PumpUntil([&] { return dlg.EndResult() != 0; }, 20000));
     EXPECT_EQ(dlg.EndResult(), IDOK);
+}
+
+// Destroying the dialog while the loading worker waits for the printer cancels
+// the wait (no further Load, although two minutes were left), and the GUI
+// thread keeps handling its messages until the worker has ended.
+TEST_F(PrinterSelectTest, DestroyingTheDialogWhileLoadingCancelsTheWorkerAndKeepsPumping) {
+    static kq::Handle entered, release;
+    static bool releasedByThisThread;
+    entered.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    release.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    releasedByThisThread = false;
+    engine_.onLoad = [] {
+        ::SetEvent(entered.get());
+        ::WaitForSingleObject(release.get(), 60000);
+        return kq::kDeviceInfoBusy;
+    };
+    CPrinterSelectDlg& dlg = Open();
+    ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(dlg.Loading());
+    ASSERT_EQ(::WaitForSingleObject(entered.get(), 30000), WAIT_OBJECT_0);
+    // Only a thread that handles its messages runs this timer, which lets the engine answer.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        releasedByThisThread = true;
+        ::SetEvent(release.get());
+    });
+    // A thread that would free the engine after a long while, should the timer never run.
+    kq::Handle watchdog(::CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            if (::WaitForSingleObject(release.get(), 30000) == WAIT_TIMEOUT)
+                ::SetEvent(release.get());
+            return 0;
+        },
+        nullptr, 0, nullptr));
+    dlg_.reset();
+    ::KillTimer(nullptr, timer);
+    EXPECT_TRUE(releasedByThisThread);
+    EXPECT_EQ(engine_.loads, 1); // busy, but cancelled: no second Load
+    ::WaitForSingleObject(watchdog.get(), INFINITE);
 }
 
 TEST_F(PrinterSelectTest, RealTimeWaitBetweenBusyAnswers) {
@@ -220,15 +262,86 @@ TEST_F(PrinterSelectTest, NothingToLoadEndsWithOkOnlyWhenThePortOpened) {
     ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_EQ(dlg.EndResult(), 0);
     ASSERT_EQ(sink_.texts.size(), 1u);
-    EXPECT_NE(sink_.texts[0].find(L"KQ-R80"), std::wstring::npos);
+    EXPECT_EQ(sink_.texts[0], kPortInUseText);
     holder.Close();
     EXPECT_TRUE(kqtest::PumpUntil(
         [&] {
             ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
             return dlg.EndResult() == IDOK;
         },
-        3000));
+        30000));
     EXPECT_EQ(engine_.loads, 0);
+}
+
+// OK opens the port before anything else: a failed open is shown in the open's
+// own words, nothing is loaded, the port is not recorded and the dialog stays.
+TEST_F(PrinterSelectTest, AFailedOpenOnOkIsShownAndRecordsNothing) {
+    const std::wstring nowhere = L"pipe://kq/KQNOBODY" + std::to_wstring(::GetCurrentProcessId());
+    Register(L"USB", L"USB009", L"KQ-R80", nowhere);
+    struct Case {
+        const char* what;
+        int row;             // 0: the virtual printer, 1: a port with no printer behind it
+        bool held;           // another client holds the printer's only connection
+        bool loaded;         // the engine already holds the device information
+        const wchar_t* text; // null: screen message 3 with the model name
+    } cases[] = {
+        {"in use, loading path", 0, true, false, kPortInUseText},
+        {"in use, nothing to load", 0, true, true, kPortInUseText},
+        {"no printer, loading path", 1, false, false, nullptr},
+        {"no printer, nothing to load", 1, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink_.texts.clear();
+        engine_.loads = 0;
+        engine_.loaded = c.loaded;
+        CPrinterSelectDlg& dlg = Open();
+        ASSERT_EQ(Rows(), 2);
+        ListView_SetItemState(List(), c.row, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        kq::test::PrinterClient holder;
+        if (c.held) {
+            ASSERT_TRUE(
+                kqtest::PumpUntil([&] { return holder.OpenPipe(printer_->pipePath()); }, 30000));
+        }
+        ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDOK, 0);
+        EXPECT_FALSE(dlg.Loading());
+        EXPECT_EQ(engine_.loads, 0);
+        EXPECT_EQ(dlg.EndResult(), 0);
+        EXPECT_TRUE(::IsWindowEnabled(dlg.hwnd()));
+        ASSERT_EQ(sink_.texts.size(), 1u);
+        if (c.text) {
+            EXPECT_EQ(sink_.texts[0], c.text);
+        } else {
+            EXPECT_NE(sink_.texts[0].find(L"is a KQ-R80 and"), std::wstring::npos)
+                << kq::WideToUtf8(sink_.texts[0]);
+        }
+        EXPECT_EQ(dlg.GetAppData().selected.ifKind, 0);
+        EXPECT_EQ(kq::FixedText(dlg.GetAppData().selected.port.portName), L"");
+        holder.Close();
+        dlg_.reset();
+    }
+}
+
+// With the window up the search refreshes the list once: the port it returns
+// is one of the current lists' and the rows point at the same descriptors.
+TEST_F(PrinterSelectTest, FindPortEntryWithTheWindowUpPointsIntoTheCurrentLists) {
+    Register(L"NET", L"127.0.0.78", L"KQ-R80", L"tcp://127.0.0.78");
+    CPrinterSelectDlg& dlg = Open();
+    const std::wstring pipeName = kq::Utf8ToWide(printer_->pipeDevice()).substr(10);
+    PortDescriptor* port = dlg.FindPortEntry(pipeName.c_str());
+    ASSERT_NE(port, nullptr);
+    const auto& registered = dlg.Lists().Registered();
+    ASSERT_EQ(registered.size(), 2u);
+    EXPECT_EQ(port, &registered[0]);
+    EXPECT_EQ(kq::FixedText(port->portName), L"USB001");
+    ASSERT_EQ(Rows(), 2);
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = 0;
+    ASSERT_TRUE(ListView_GetItem(List(), &item));
+    EXPECT_EQ(reinterpret_cast<PortDescriptor*>(item.lParam), port);
+    EXPECT_EQ(kq::FixedText(dlg.GetAppData().selected.port.portName), L"USB001");
 }
 
 TEST_F(PrinterSelectTest, StartUpOperationsWithoutTheWindow) {
@@ -245,10 +358,10 @@ TEST_F(PrinterSelectTest, StartUpOperationsWithoutTheWindow) {
 
     // Another client holds the printer's only connection: the port is in use.
     kq::test::PrinterClient holder;
-    ASSERT_TRUE(kqtest::PumpUntil([&] { return holder.OpenPipe(printer_->pipePath()); }, 3000));
+    ASSERT_TRUE(kqtest::PumpUntil([&] { return holder.OpenPipe(printer_->pipePath()); }, 30000));
     EXPECT_EQ(dlg.OpenPort(port), kq::kKqcPortInUse);
     holder.Close();
-    EXPECT_TRUE(kqtest::PumpUntil([&] { return dlg.OpenPort(port) == 0; }, 3000));
+    EXPECT_TRUE(kqtest::PumpUntil([&] { return dlg.OpenPort(port) == 0; }, 30000));
     wchar_t queue[260];
     EXPECT_FALSE(dlg.GetMatchedQueueName(queue));
     EXPECT_EQ(queue[0], 0);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/recording_panes.h"
+#include "tests/app/recording_panes.h"
 #include "base/bounded.h"
 #include "res/resource.h"
 #include "views/base_form_view.h"
@@ -19,9 +19,7 @@ namespace kq::test {
 
 // The installation's language files, English.
 inline void UseInstalledTexts(AppData& record) {
-    const std::wstring folder =
-        (std::filesystem::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist" / L"LANG").wstring();
-    CopyBounded(record.langFolder, std::wstring_view(folder));
+    CopyBounded(record.langFolder, std::wstring_view(InstalledLangFolder()));
     record.langId = 0x0409;
 }
 

@@ -34,7 +34,7 @@ protected:
         return r ? r->text : "<no reply>";
     }
     bool WaitClients(int n) {
-        for (int i = 0; i < 250; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             if (vp.Control("clients") == "ok " + std::to_string(n)) return true;
             ::Sleep(20);
         }
@@ -59,7 +59,7 @@ TEST_P(VprinterWire, SecondClientIsTurnedAwayUntilTheFirstCloses) {
         auto r = second.Read(3000);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->kind, ReplyKind::Busy);
-        EXPECT_TRUE(second.WaitClosed(3000));
+        EXPECT_TRUE(second.WaitClosed(30000));
     }
     EXPECT_EQ(vp.Control("clients"), "ok 1");
     EXPECT_EQ(Identity(first, IdentityField::ModelId), "KQ-R80");
@@ -67,7 +67,7 @@ TEST_P(VprinterWire, SecondClientIsTurnedAwayUntilTheFirstCloses) {
 
     first.Close();
     if (GetParam() == Via::Pipe) {
-        ASSERT_TRUE(OpenWithin(second, 3000));
+        ASSERT_TRUE(OpenWithin(second, 30000));
     } else {
         // At once: the printer notices the first client left before it turns anyone away.
         ASSERT_TRUE(Open(second));
@@ -130,12 +130,17 @@ TEST_P(VprinterWire, DropClosesTheLinkAndRestoreReopensIt) {
     PrinterClient c;
     ASSERT_TRUE(Open(c));
     EXPECT_EQ(vp.Control("drop"), "ok");
-    EXPECT_TRUE(c.WaitClosed(3000));
-    ::Sleep(100);
+    EXPECT_TRUE(c.WaitClosed(30000));
+    // While the link is down nobody is served: the port is gone, or a client that
+    // reached it before it went is closed without an answer.
     PrinterClient d;
-    EXPECT_FALSE(Open(d));
+    if (Open(d)) {
+        d.Send(EncodeIdentityQuery(IdentityField::ModelId));
+        EXPECT_FALSE(d.ReadKind(ReplyKind::Identity, 1000));
+        d.Close();
+    }
     EXPECT_EQ(vp.Control("restore"), "ok");
-    ASSERT_TRUE(OpenWithin(d, 3000));
+    ASSERT_TRUE(OpenWithin(d, 30000));
     EXPECT_EQ(Identity(d, IdentityField::ModelId), "KQ-R80");
 }
 
@@ -182,7 +187,7 @@ TEST(VprinterWireSettings, SurviveARestartOfTheDeviceAndOfTheProgram) {
         EXPECT_TRUE(r->ok) << i;
     }
     // New settings restart the printer: the link drops, then comes back.
-    EXPECT_TRUE(c.WaitClosed(3000));
+    EXPECT_TRUE(c.WaitClosed(30000));
     EXPECT_EQ(vp.Control("restarts"), "ok 1");
     auto state = kq::vprinter::ReadWholeFile(vp.stateFile());
     ASSERT_TRUE(state);
@@ -218,7 +223,7 @@ TEST(VprinterWireSettings, AClientDyingInSettingModeLeavesTheStateIntact) {
         ASSERT_TRUE(r && r->ok);
     }
     PrinterClient d;
-    for (int i = 0; i < 100 && !d.OpenTcp(vp.address()); ++i)
+    for (int i = 0; i < 1500 && !d.OpenTcp(vp.address()); ++i)
         ::Sleep(20);
     ASSERT_TRUE(d.open());
     EXPECT_EQ(vp.Control("restarts"), "ok 0"); // setting mode ends with the link
