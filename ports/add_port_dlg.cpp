@@ -12,7 +12,6 @@
 #include "kq/message_box.h"
 #include "kq/model_info_manager.h"
 #include "kq/request_app.h"
-#include "ports/page_table.h"
 #include "res/resource.h"
 
 namespace kq {
@@ -46,9 +45,10 @@ int ScaledForDpi(HWND w, int px) {
 
 } // namespace
 
-CAddPortDlg::CAddPortDlg() : fw::Dialog(IDD_ADD_PORT), result_(std::make_unique<PortDescriptor>()) {
+CAddPortDlg::CAddPortDlg(const PortPageMaker& makePage)
+    : fw::Dialog(IDD_ADD_PORT), result_(std::make_unique<PortDescriptor>()) {
     for (int n = 0; n < ports::kPageCount; ++n)
-        pages_[static_cast<std::size_t>(n)] = ports::MakePortPage(n);
+        pages_[static_cast<std::size_t>(n)] = makePage ? makePage(n) : nullptr;
 }
 
 CAddPortDlg::~CAddPortDlg() {

@@ -12,6 +12,7 @@
 //   if (dlg.DoModal(parent) == IDOK) register(dlg.Result());
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "fw/app.h"
 #include "fw/dialog.h"
 #include "lang/lang_res_mgr.h"
+#include "ports/page_table.h"
 #include "ports/port_lists.h"
 #include "ports/port_page.h"
 #include "ports/port_validation.h"
@@ -28,9 +30,14 @@ namespace kq {
 
 class IConnectionManager;
 
+// Which page object a page number is; null for a number without a page.
+using PortPageMaker = std::function<std::unique_ptr<CPortSettingsBase>(int pageNumber)>;
+
 class CAddPortDlg : public fw::Dialog {
 public:
-    CAddPortDlg();
+    // The pages come from `makePage` (the program's page table unless a test
+    // puts its own page in), one per page number, made with the dialog.
+    explicit CAddPortDlg(const PortPageMaker& makePage = ports::MakePortPage);
     ~CAddPortDlg() override;
 
     void SetCaption(std::wstring caption) { caption_ = std::move(caption); }
