@@ -80,6 +80,8 @@ public:
     // What tests and the picture command look at.
     IStatusPane* StatusPane() const noexcept { return status_.get(); }
     IMenuPane* MenuPane() const noexcept override { return menu_.get(); }
+    void SetLongOperation(bool running) override;
+    bool LongOperationRunning() const override { return longOperations_ > 0; }
     IBatchSavePane* BatchSavePane() const noexcept { return batch_.get(); }
     CUtilDummyView* Content() const noexcept { return content_; }
     CCommStateDlg* CommDialog() const noexcept { return commDlg_.get(); }
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<fw::Window> contentOwner_;
     CUtilDummyView* content_ = nullptr;
     std::unique_ptr<CCommStateDlg> commDlg_;
+    int longOperations_ = 0; // the batch write's run (SetLongOperation)
     bool menuReported_ = false;
     int menuWidth_ = 0;
     int menuHeight_ = 0;
