@@ -7,6 +7,8 @@ namespace kq::backup {
 
 namespace {
 
+constexpr std::size_t kFixedRecords = 7; // tags 1 to 7, once each
+
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -69,8 +71,9 @@ std::vector<uint8_t> Encode(const Content& content) {
     std::vector<uint8_t> out(kMagic, kMagic + 4);
     PutU32(out, kFormatVersion);
     PutU32(out, content.certificate ? kFlagCertificate : 0);
-    // Records: 8 fixed ones, the screens, the blocks and the end.
-    PutU32(out, static_cast<uint32_t>(8 + content.screens.size() + content.blocks.size()));
+    // Records before the end record: the 7 fixed ones, the screens, the blocks.
+    PutU32(out,
+           static_cast<uint32_t>(kFixedRecords + content.screens.size() + content.blocks.size()));
     PutText(out, kTagModel, content.model);
     PutText(out, kTagPrinter, content.printer);
     PutText(out, kTagPort, content.port);

@@ -5,10 +5,12 @@
 // changes and waiting for the printer's restart, on a scaled clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
+#include "kq/engine_ops.h"
 #include "kq/message_box.h"
 #include "res/resource.h"
 #include "screen_host.h"
@@ -48,11 +50,12 @@ protected:
     PluginModule* OpenList(const wchar_t* file, int32_t block) {
         PluginModule* m = host_.Open(file);
         EXPECT_TRUE(m) << "module not started";
-        if (m)
+        if (m) {
             EXPECT_TRUE(WaitFor([&] {
                 auto e = host_.Block(block);
                 return !e.empty() && (e.front().flags & kEntryRead);
             })) << "the screen did not read the printer";
+        }
         return m;
     }
     void AddEntry(int32_t item, PluginCallFunction call, const wchar_t* module) {
@@ -196,10 +199,10 @@ TEST_F(BatchSaveOnThePrinter, TheRunWritesEveryScreensChangesAndWaitsForTheResta
     ASSERT_EQ(Shown().size(), 2u);
     EXPECT_FALSE(host_.frame.frame->LongOperationRunning());
     EXPECT_EQ(host_.frame.log.Count("menu:call49"), 1) << "message 2025 after the run";
-    EXPECT_NE(std::find(host_.frame.log.statusMessages.begin(),
-                        host_.frame.log.statusMessages.end(), kMsgStatusRefresh),
-              host_.frame.log.statusMessages.end())
-        << "a restarting model has the status view read its labels again";
+    const auto& status = host_.frame.log.statusMessages;
+    EXPECT_TRUE(WaitFor([&] {
+        return std::find(status.begin(), status.end(), kMsgStatusRefresh) != status.end();
+    })) << "a restarting model has the status view read its labels again (posted)";
     EXPECT_TRUE(::IsWindowEnabled(host_.frame.hwnd())) << "input is back";
     // The printer answers again after the run.
     void* engine = nullptr;
