@@ -2,12 +2,12 @@
 #include "app/main_frame.h"
 
 #include "app/about_dlg.h"
-#include "app/placeholder_panes.h"
 #include "base/instance_property.h"
 #include "kq/app_info.h"
 #include "kq/localize_manager.h"
 #include "kq/main_frame.h"
 #include "status/util_status_view.h"
+#include "views/util_batch_save_view.h"
 #include "views/util_expand_menu_view.h"
 
 namespace kq {
@@ -111,7 +111,7 @@ void CMainFrame::MakePanes() {
     }
     ctx.parent = outer_.hwnd();
     ctx.id = fw::SplitterWnd::PaneId(2, 0);
-    batch_ = env_.panes.batchSave ? env_.panes.batchSave(ctx) : MakeBatchSavePlaceholder(ctx);
+    batch_ = env_.panes.batchSave ? env_.panes.batchSave(ctx) : MakeBatchSaveView(ctx);
 }
 
 void CMainFrame::OnMenuSize(int width, int height) {

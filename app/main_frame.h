@@ -39,6 +39,13 @@ struct BackupExportRequest {
     const MenuList* menu = nullptr;
     std::wstring sourceFile; // empty when the menu entry named no existing file
     std::wstring outputFile; // where the export writes (a file of its own, see the frame)
+    std::wstring modelText;  // query code 1 of the model information
+    std::wstring deviceName; // the command line's value 700; empty when it carries none
+    bool exportCertificate = false; // the model reports Support/ExportCertificate
+    // Runs the job's writing of the file while the communication dialog's
+    // animation plays and the thread keeps pumping messages; empty: on a
+    // thread of its own with the windows painted. Its answer is the work's.
+    std::function<int32_t(const std::function<int32_t()>& work)> runBehindDialog;
 };
 // 0 written; anything else failed (-5002 the backup library is missing).
 using BackupExporter = std::function<int32_t(const BackupExportRequest&)>;
@@ -48,7 +55,7 @@ struct MainFrameEnv {
     AppData* record = nullptr;   // handed to the panes when they are made
     KQC* comm = nullptr;         // the communication binding; null when none is held
     KQResult commStatus = 0;     // the communication test result of start-up
-    PaneFactories panes;         // empty members: the placeholders
+    PaneFactories panes;         // empty members: the shell's views
     BackupExporter exportBackup; // empty: RunBackupExport (app/backup_export.h)
     Scale scale{0.0, 0.0};       // 0: the screen's pixels per logical inch / 96
     // Seam for tests: adjusts each new communication dialog (its clock, its
@@ -113,6 +120,7 @@ private:
     // main_frame_comm.cpp
     LRESULT OnOpenCommDialog(HWND owner);
     LRESULT OnCommWait(const CommWaitRecord* record, HWND disable);
+    int32_t RunBehindCommDialog(const std::function<int32_t()>& work);
     void ResumeStatus();
     // main_frame_close.cpp
     bool MayClose();

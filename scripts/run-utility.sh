@@ -56,6 +56,23 @@ if [ -f "$dist/kqvprinter.exe" ] && [ -f "$dist/vprinter.json" ]; then
     fi
 fi
 
+# The outside tools of the add-port pages, installed where the maker's installers put them:
+# the port assignment tool through App Paths, the Bluetooth connector in Program Files (x86),
+# pointed at the Bluetooth printer of the sample configuration.
+bin=$build/win/bin
+if [ -f "$bin/ZymCa.exe" ] && [ -f "$bin/KQBluetoothConnector.exe" ]; then
+    tools="$prefix/drive_c/Program Files/ZYMET/KQ Virtual Port Driver"
+    connector="$prefix/drive_c/Program Files (x86)/ZYMET/KQ Bluetooth Connector"
+    settings="$prefix/drive_c/ProgramData/ZYMET/KQBTConnector"
+    mkdir -p "$tools" "$connector" "$settings"
+    cp "$bin/ZymCa.exe" "$tools/"
+    cp "$bin/KQBluetoothConnector.exe" "$connector/"
+    [ -f "$settings/KQBTSetting.ini" ] ||
+        printf '[VirtualPrinter]\r\nControl=127.0.0.1:9101\r\nPrinter=R58\r\n' >"$settings/KQBTSetting.ini"
+    $WINE reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\ZymCa.exe' /v Path \
+        /d 'C:\Program Files\ZYMET\KQ Virtual Port Driver' /f </dev/null >/dev/null 2>&1 || true
+fi
+
 cd "$dist"
 if [ $headless = 1 ] && [ $# -eq 0 ]; then
     # Nobody can choose in the printer selection dialog without a display: the

@@ -19,4 +19,9 @@ bool SaveWindow(HWND w, const std::wstring& path);
 // number of pictures that failed.
 int MainWindowPictures(const std::wstring& folder, bool operation);
 
+// The add-port dialog with each of its pages shown, over whatever device
+// ports the communication library finds (dlg190_add_port_<page>.bmp); the
+// number of pictures that failed.
+int AddPortPictures(const std::wstring& folder);
+
 } // namespace kqtools

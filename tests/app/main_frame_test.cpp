@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include "app/placeholder_panes.h"
 #include "base/win_handles.h"
 #include "fw/gui_util.h"
 #include "kq/main_frame.h"
@@ -250,8 +249,9 @@ TEST(MainFramePlaceholders, AnEmptyMenuStillGivesALaidOutWindow) {
 }
 
 // The panes the frame makes itself: the real menu view (here on an
-// installation without a menu definition file, so its tree stays empty) and
-// the status and batch save placeholders.
+// installation without a menu definition file, so its tree stays empty), the
+// status strip (no communication library: nothing is read, ready is kept from
+// the connect) and the batch save strip.
 TEST(MainFrameDefaultPanes, TheDefaultPanesRelayAndConnect) {
     TestServices services;
     AppData record{};
