@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/kqutil_app.h"
@@ -241,7 +243,7 @@ TEST_F(StartupTest, StartUpEndsInTheMainWindowInFrontOfOthers) {
     HWND w = frame->hwnd();
     EXPECT_EQ(w, app.MainWindow());
     EXPECT_TRUE(::IsWindowVisible(w));
-    EXPECT_EQ(L"KQUtility Ver.1.0.0", frame->GetText()); // UtilityName, UtilityVersion
+    EXPECT_EQ(L"KQUtility Ver.1.0.0", frame->GetText());            // UtilityName, UtilityVersion
     EXPECT_FALSE(::GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST); // in front, not on top
     // The property a second instance looks for, taken away with the window.
     const std::wstring property = CKQUtilApp::InstanceProperty(L"KQ-R80");
@@ -306,6 +308,12 @@ TEST_F(StartupTest, SettingsRestoredAtStartAndSavedAtExit) {
         app.InitInstance();
         ASSERT_EQ(app.PluginData().Register(&desc), 0);
         ASSERT_EQ(app.PluginData().WriteBlock(42, image.data(), 48), 0);
+        // The shell's printer information block, as a read of that run filled it.
+        PrinterInfoBlock info{};
+        ASSERT_EQ(app.PluginData().ReadBlock(kPrinterInfoBlockId, &info, sizeof info), 0);
+        info.filled = 1;
+        std::wcscpy(info.productName, L"KQ-R80");
+        ASSERT_EQ(app.PluginData().WriteBlock(kPrinterInfoBlockId, &info, sizeof info), 0);
         app.PluginData().SetSaveFlag(1); // a plug-in asked for the save
         app.ExitInstance();
     }
@@ -314,16 +322,25 @@ TEST_F(StartupTest, SettingsRestoredAtStartAndSavedAtExit) {
 
     CKQUtilApp again(Options(L"/bM"));
     again.InitInstance();
-    ASSERT_EQ(again.PluginData().GetCount(), 1);
+    // The plug-in's block and the shell's printer information block, which the
+    // shell registered before the restore, so the saved one is kept.
+    ASSERT_EQ(again.PluginData().GetCount(), 2);
     std::vector<uint8_t> back(48);
     again.PluginData().ReadBlock(42, back.data(), 48);
     EXPECT_EQ(back[47], 0x3C);
+    PrinterInfoBlock info{};
+    ASSERT_EQ(again.PluginData().ReadBlock(kPrinterInfoBlockId, &info, sizeof info), 0);
+    EXPECT_EQ(info.filled, 1);
+    EXPECT_EQ(std::wstring(info.productName), L"KQ-R80");
     again.ExitInstance();
 
     // mL: no automatic restore.
     CKQUtilApp listed(Options(L"/bM /mL"));
     listed.InitInstance();
-    EXPECT_EQ(listed.PluginData().GetCount(), 0);
+    EXPECT_EQ(listed.PluginData().GetCount(), 1); // only the shell's own block, unfilled
+    PrinterInfoBlock fresh{};
+    ASSERT_EQ(listed.PluginData().ReadBlock(kPrinterInfoBlockId, &fresh, sizeof fresh), 0);
+    EXPECT_EQ(fresh.filled, 0);
     listed.ExitInstance();
 }
 
