@@ -67,10 +67,16 @@ netns_setup() {
             net.ipv4.conf.all.arp_announce=2 >/dev/null
         NETNS_IFACES[$i]=0
     done
-    # The prefixes boot one after another: two cores are shared by everyone.
+    # The prefixes boot one after another: two cores are shared by everyone. What a boot says
+    # goes to a file (never a pipe: Wine's background processes would hold it), shown when it
+    # fails.
     for ((i = 1; i <= count; i++)); do
-        ip netns exec "${NETNS_NS[$i]}" "$NETNS_HARNESS_DIR/wine-prefix.sh" boot \
-            "${NETNS_PREFIX[$i]}" </dev/null >/dev/null 2>&1 || return 1
+        if ! ip netns exec "${NETNS_NS[$i]}" "$NETNS_HARNESS_DIR/wine-prefix.sh" boot \
+            "${NETNS_PREFIX[$i]}" </dev/null >"$NETNS_DIR/boot$i.log" 2>&1; then
+            echo "netns: the prefix of host $i did not boot:" >&2
+            tail -n 20 "$NETNS_DIR/boot$i.log" >&2
+            return 1
+        fi
     done
 }
 
