@@ -167,6 +167,41 @@ TEST_F(ScreensOffline, TheMemorySwitchModuleWritesTheBackupSource) {
               kPluginNotHandled);
 }
 
+// The design's size in pixels follows the dialog font: a pane narrower and lower than the design
+// (here by 60 pixels each way) still shows every control whole, the buttons at its right edge.
+TEST_F(ScreensOffline, ScreensInAPaneSmallerThanTheirDesignKeepEveryControlInside) {
+    struct Case {
+        const wchar_t* module;
+        RECT design; // dialog units
+    };
+    HWND pane = host_.frame.frame->ContentPane();
+    for (const Case& c :
+         {Case{L"KQMemSwitch.dll", {0, 0, IDD_SETTING_LIST_CX, IDD_SETTING_LIST_CY}},
+          Case{L"KQPrinterTest.dll", {0, 0, IDD_PRINTER_TEST_CX, IDD_PRINTER_TEST_CY}}}) {
+        PluginModule* m = host_.Open(c.module);
+        ASSERT_TRUE(m) << c.module;
+        RECT design = c.design;
+        ::MapDialogRect(m->View(), &design);
+        RECT placed{};
+        ::GetWindowRect(pane, &placed);
+        ::MapWindowPoints(nullptr, ::GetParent(pane), reinterpret_cast<POINT*>(&placed), 2);
+        ::MoveWindow(pane, placed.left, placed.top, design.right - 60, design.bottom - 60, TRUE);
+        RECT inside{};
+        ::GetClientRect(pane, &inside);
+        ASSERT_EQ(design.right - 60, inside.right) << c.module;
+        int controls = 0;
+        for (HWND w = ::GetWindow(m->View(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+            RECT r{};
+            ::GetWindowRect(w, &r);
+            ::MapWindowPoints(nullptr, pane, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_LE(r.right, inside.right) << c.module << " control " << ::GetDlgCtrlID(w);
+            EXPECT_LE(r.bottom, inside.bottom) << c.module << " control " << ::GetDlgCtrlID(w);
+            ++controls;
+        }
+        EXPECT_GT(controls, 5) << c.module;
+    }
+}
+
 TEST(ScreensForAModelWithoutTheirGroups, TheListScreensAskToBeHidden) {
     kq::test::ScreenHost host(kq::test::ScreenHostOptions{false, L"KQ-RBASE"});
     ASSERT_TRUE(host.Start()) << host.error();
