@@ -34,20 +34,6 @@ std::wstring NewTempFolder() {
 
 } // namespace
 
-std::wstring DistFolder() {
-    wchar_t build[MAX_PATH] = {};
-    if (::GetEnvironmentVariableW(L"KQ_BUILD_DIR", build, MAX_PATH) == 0) {
-        // Outside ctest: the installation folder beside the program's bin folder.
-        wchar_t exe[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        return (std::filesystem::path(exe).parent_path().parent_path() / L"dist").wstring() + L"\\";
-    }
-    std::wstring path = build;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
-    return path + L"\\dist\\";
-}
-
 int32_t ScreenServices::GetService(uint32_t type, void** out) {
     void* s = nullptr;
     switch (type) {

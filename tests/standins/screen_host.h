@@ -22,12 +22,10 @@
 #include "model/model_info_manager.h"
 #include "plugin/plugin_data_mgr.h"
 #include "standins/plugins/common/setting_values.h"
+#include "installed_folder.h"
 #include "vprinter/vprinter_fixture.h"
 
 namespace kq::test {
-
-// The installation folder of this build (ends in a backslash).
-std::wstring DistFolder();
 
 // The services of the shell a screen asks the main frame for.
 class ScreenServices : public TestServices {
