@@ -6,30 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/folders.h"
+
 namespace kq {
 
 namespace {
 
 constexpr DWORD kTextLen = 260;
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attr = GetFileAttributesW(path.c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// A path that exists as a file is no folder and cannot become one.
-bool EnsureFolder(const std::wstring& path) {
-    if (path.empty()) return false;
-    if (IsFolder(path)) return true;
-    if (CreateDirectoryW(path.c_str(), nullptr)) return true;
-    return GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path);
-}
-
-std::wstring ShellFolder(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "base/trace.h"
 #include "base/bounded.h"
 #include "base/text.h"
+#include "extools/tool_paths.h"
 #include "kq/model_info.h"
 #include "select/printer_select_dlg.h"
 
@@ -132,7 +133,8 @@ bool CKQUtilApp::AutoRestoreAndSave() const {
 void CKQUtilApp::WriteCouponMarker(const wchar_t* value) {
     std::wstring work(FixedText(data_.workFolder));
     if (work.empty()) return;
-    ::WritePrivateProfileStringW(L"Coupon", L"Execute", value, (work + L"\\KQUCOUPON.INI").c_str());
+    ::WritePrivateProfileStringW(L"Coupon", L"Execute", value,
+                                 extools::CouponMarkerPath(work).c_str());
 }
 
 void CKQUtilApp::StartSplash() {
