@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "comm/comm_state_dlg.h"
 #include "fw/gui_util.h"
+#include "standins/plugins/common/setting_list_ids.h"
 
 namespace kq::test {
 
@@ -129,6 +130,15 @@ bool ChooseRow(HWND view, int list, const std::wstring& name) {
     ::SendMessageW(::GetDlgItem(view, list), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                    reinterpret_cast<LPARAM>(&item));
     return true;
+}
+
+std::wstring SettingValue(HWND view, const std::wstring& setting) {
+    const int row = FindRow(view, IDC_SET_LIST, setting);
+    return row < 0 ? L"(no row)" : ListText(view, IDC_SET_LIST, row, 2);
+}
+
+bool ChooseSetting(HWND view, const std::wstring& setting, const std::wstring& value) {
+    return ChooseRow(view, IDC_SET_LIST, setting) && ChooseComboText(view, IDC_SET_VALUE, value);
 }
 
 bool ChooseComboText(HWND view, int combo, const std::wstring& text) {

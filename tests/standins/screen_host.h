@@ -68,6 +68,10 @@ bool ChooseRow(HWND view, int list, const std::wstring& name);
 bool ChooseComboText(HWND view, int combo, const std::wstring& text); // CBN_SELCHANGE follows
 void Click(HWND view, int button);
 std::wstring ItemText(HWND view, int id);
+// On a setting list screen: the value shown for `setting` ("(no row)" when it has none), and
+// choosing `value` for it.
+std::wstring SettingValue(HWND view, const std::wstring& setting);
+bool ChooseSetting(HWND view, const std::wstring& setting, const std::wstring& value);
 
 // Pumps the thread's messages until `done` holds or `ms` pass.
 bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000);

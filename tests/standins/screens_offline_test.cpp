@@ -27,12 +27,10 @@ class ScreensOffline : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(host_.Start()) << host_.error(); }
     std::wstring Value(PluginModule* m, const std::wstring& setting) {
-        const int row = FindRow(m->View(), IDC_SET_LIST, setting);
-        return row < 0 ? L"(no row)" : ListText(m->View(), IDC_SET_LIST, row, 2);
+        return kq::test::SettingValue(m->View(), setting);
     }
     bool Choose(PluginModule* m, const std::wstring& setting, const std::wstring& value) {
-        return ChooseRow(m->View(), IDC_SET_LIST, setting) &&
-               ChooseComboText(m->View(), IDC_SET_VALUE, value);
+        return kq::test::ChooseSetting(m->View(), setting, value);
     }
 
     kq::test::ScreenHost host_{kq::test::ScreenHostOptions{false}};
