@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/folders.h"
+#include "base/work_folder.h"
 
 namespace kq {
 
@@ -80,9 +81,7 @@ bool CAppInfo::GetValue(const wchar_t* section, const wchar_t* key, wchar_t* buf
 }
 
 std::wstring CAppInfo::WorkFolderName() const {
-    // An empty name would make the shared ZYMET folder itself the work folder.
-    std::wstring name = ReadText(L"path", L"KQUTLFolderName", L"KQUTL");
-    return name.empty() ? L"KQUTL" : name;
+    return kq::WorkFolderName(ReadText(L"path", L"KQUTLFolderName", kDefaultWorkFolderName));
 }
 
 std::wstring CAppInfo::CommonBase() const {
@@ -97,8 +96,8 @@ bool CAppInfo::CreateFolders() {
     const std::wstring name = WorkFolderName();
     const std::wstring common = CommonBase();
     if (common.empty()) return true;
-    const std::wstring zymet = common + L"\\ZYMET";
-    const std::wstring work = zymet + L"\\" + name;
+    const std::wstring zymet = MakerFolderPath(common);
+    const std::wstring work = WorkFolderPath(common, name);
     if (!EnsureFolder(zymet) || !EnsureFolder(work)) return true;
     folders_[kPathWork] = work;
 
@@ -108,8 +107,8 @@ bool CAppInfo::CreateFolders() {
 
     const std::wstring user = UserBase();
     if (user.empty()) return true;
-    const std::wstring userZymet = user + L"\\ZYMET";
-    const std::wstring userWork = userZymet + L"\\" + name;
+    const std::wstring userZymet = MakerFolderPath(user);
+    const std::wstring userWork = WorkFolderPath(user, name);
     if (EnsureFolder(userZymet) && EnsureFolder(userWork)) folders_[kPathUser] = userWork;
     return true;
 }

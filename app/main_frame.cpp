@@ -7,6 +7,7 @@
 #include "kq/app_info.h"
 #include "kq/localize_manager.h"
 #include "kq/main_frame.h"
+#include "views/util_batch_save_view.h"
 #include "views/util_expand_menu_view.h"
 
 namespace kq {
@@ -109,7 +110,7 @@ void CMainFrame::MakePanes() {
     }
     ctx.parent = outer_.hwnd();
     ctx.id = fw::SplitterWnd::PaneId(2, 0);
-    batch_ = env_.panes.batchSave ? env_.panes.batchSave(ctx) : MakeBatchSavePlaceholder(ctx);
+    batch_ = env_.panes.batchSave ? env_.panes.batchSave(ctx) : MakeBatchSaveView(ctx);
 }
 
 void CMainFrame::OnMenuSize(int width, int height) {

@@ -39,6 +39,13 @@ struct BackupExportRequest {
     const MenuList* menu = nullptr;
     std::wstring sourceFile; // empty when the menu entry named no existing file
     std::wstring outputFile; // where the export writes (a file of its own, see the frame)
+    std::wstring modelText;  // query code 1 of the model information
+    std::wstring deviceName; // the command line's value 700; empty when it carries none
+    bool exportCertificate = false; // the model reports Support/ExportCertificate
+    // Runs the job's writing of the file while the communication dialog's
+    // animation plays and the thread keeps pumping messages; empty: on a
+    // thread of its own with the windows painted. Its answer is the work's.
+    std::function<int32_t(const std::function<int32_t()>& work)> runBehindDialog;
 };
 // 0 written; anything else failed (-5002 the backup library is missing).
 using BackupExporter = std::function<int32_t(const BackupExportRequest&)>;
@@ -80,6 +87,8 @@ public:
     // What tests and the picture command look at.
     IStatusPane* StatusPane() const noexcept { return status_.get(); }
     IMenuPane* MenuPane() const noexcept override { return menu_.get(); }
+    void SetLongOperation(bool running) override;
+    bool LongOperationRunning() const override { return longOperations_ > 0; }
     IBatchSavePane* BatchSavePane() const noexcept { return batch_.get(); }
     CUtilDummyView* Content() const noexcept { return content_; }
     CCommStateDlg* CommDialog() const noexcept { return commDlg_.get(); }
@@ -111,6 +120,7 @@ private:
     // main_frame_comm.cpp
     LRESULT OnOpenCommDialog(HWND owner);
     LRESULT OnCommWait(const CommWaitRecord* record, HWND disable);
+    int32_t RunBehindCommDialog(const std::function<int32_t()>& work);
     void ResumeStatus();
     // main_frame_close.cpp
     bool MayClose();
@@ -137,6 +147,7 @@ private:
     std::unique_ptr<fw::Window> contentOwner_;
     CUtilDummyView* content_ = nullptr;
     std::unique_ptr<CCommStateDlg> commDlg_;
+    int longOperations_ = 0; // the batch write's run (SetLongOperation)
     bool menuReported_ = false;
     int menuWidth_ = 0;
     int menuHeight_ = 0;

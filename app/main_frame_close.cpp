@@ -10,6 +10,7 @@
 #include "kq/engine_exports.h"
 #include "kq/engine_managers.h"
 #include "kq/localize_manager.h"
+#include "kq/model_info_manager.h"
 
 namespace kq {
 
@@ -23,6 +24,7 @@ constexpr int kSaveFileQuestion = 1;      // "MSG_CONFIRM_SAVE_FILE"
 constexpr int kSourceFileFunction = 0x41; // asked of the menu entry with item id 2
 constexpr int kSourceFileItem = 2;
 constexpr uint32_t kTextLen = 260;
+constexpr const char* kExportCertificatePath = "Support/ExportCertificate";
 } // namespace
 
 int CMainFrame::Ask(uint32_t kind, const std::wstring& text) {
@@ -84,6 +86,21 @@ void CMainFrame::ExportBackupAtClose() {
     wchar_t target[kTextLen] = {};
     uint32_t length = kTextLen;
     if (commandLine) commandLine->GetValue(kCmdTargetText, target, &length);
+    wchar_t deviceName[kTextLen] = {};
+    length = kTextLen;
+    if (commandLine && commandLine->GetValue(kCmdNoteText, deviceName, &length))
+        request.deviceName = deviceName;
+    if (auto* model = Service<IModelInfoManager>(kServiceModelInfo2)) {
+        wchar_t text[kTextLen] = {};
+        if (model->GetValueByCodeW(model_code::kModelName, text, kTextLen, nullptr, 0))
+            request.modelText = text;
+        char value[64] = {};
+        request.exportCertificate =
+            model->GetValueByPath(kExportCertificatePath, value, sizeof value, nullptr, 0);
+    }
+    request.runBehindDialog = [this](const std::function<int32_t()>& work) {
+        return RunBehindCommDialog(work);
+    };
 
     if (request.record) request.record->saveInProgress = 1;
     const int32_t result = ExportTo(request, target);

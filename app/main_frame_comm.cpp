@@ -4,6 +4,9 @@
 // paused.
 #include "app/main_frame.h"
 
+#include <memory>
+
+#include "base/win_handles.h"
 #include "fw/app.h"
 #include "kq/main_frame.h"
 
@@ -11,7 +14,23 @@ namespace kq {
 
 namespace {
 constexpr int kCommunicatingText = 0; // screen string of "MAIN_WINDOW"
+constexpr int32_t kWorkFailed = -24;  // the work threw, or its thread could not run it
+
+struct FrameWork {
+    std::function<int32_t()> work;
+    int32_t result = kWorkFailed;
+};
+
+DWORD WINAPI FrameWorkMain(void* p) {
+    auto* job = static_cast<FrameWork*>(p);
+    try {
+        job->result = job->work();
+    } catch (...) {
+        job->result = kWorkFailed;
+    }
+    return 0;
 }
+} // namespace
 
 LRESULT CMainFrame::OnOpenCommDialog(HWND owner) {
     if (commDlg_) return 0; // one at a time
@@ -64,6 +83,31 @@ LRESULT CMainFrame::OnCommWait(const CommWaitRecord* record, HWND disable) {
     if (wasEnabled && ::IsWindow(target)) ::EnableWindow(target, TRUE);
     if (menu_) menu_->SetLocked(false);
     return 0;
+}
+
+// Work of the frame's own (the backup export's file) on a thread of its own,
+// behind the communication dialog as a view's operation runs: the dialog's
+// animation plays and the thread keeps pumping until the work has ended.
+int32_t CMainFrame::RunBehindCommDialog(const std::function<int32_t()>& work) {
+    FrameWork job{work};
+    kq::Handle thread(::CreateThread(nullptr, 0, &FrameWorkMain, &job, CREATE_SUSPENDED, nullptr));
+    if (!thread) {
+        fw::RunWhilePumping([&] { FrameWorkMain(&job); });
+        return job.result;
+    }
+    kq::Handle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE threadHandle = thread.get();
+    HANDLE eventHandle = event.get();
+    const bool dialog = OnOpenCommDialog(nullptr) != 0;
+    ::ResumeThread(thread.get());
+    if (dialog) {
+        CommWaitRecord wait{&threadHandle, &eventHandle, 1, 1};
+        OnCommWait(&wait, nullptr);
+    }
+    // Without a dialog, or when its loop ended first, the windows stay painted.
+    if (::WaitForSingleObject(thread.get(), 0) == WAIT_TIMEOUT)
+        fw::WaitPumping(thread.get(), INFINITE);
+    return job.result;
 }
 
 } // namespace kq

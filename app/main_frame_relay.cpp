@@ -21,6 +21,13 @@ int32_t CMainFrame::GetService(uint32_t type, void** out) {
     return env_.app ? env_.app->GetService(type, out) : 0;
 }
 
+void CMainFrame::SetLongOperation(bool running) {
+    if (running)
+        ++longOperations_;
+    else if (longOperations_ > 0)
+        --longOperations_;
+}
+
 int32_t CMainFrame::CurrentEntryCall(int32_t code) {
     return menu_ ? menu_->CallCurrent(code, 0) : 1; // no menu view: no current entry
 }

@@ -31,6 +31,9 @@ set(kq_allow_ports "base;fw;res;lang;comm;engines;model;plugin;views;select;netc
 set(kq_allow_wlan "base;fw;res;lang;comm;views;netcfg")
 # The fleet tool is a console program on the network-settings library: no window below it.
 set(kq_allow_fleet "base;netcfg")
+# The backup restore tool: the backup library through its contract, the setting
+# file and printer registry through the plug-in data manager.
+set(kq_allow_kqbackup "base;plugin")
 # The application wires everything together; tests, tools and benchmarks look at anything.
 set(kq_allow_app "*")
 set(kq_allow_tests "*")

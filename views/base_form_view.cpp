@@ -45,13 +45,14 @@ void CBaseFormView::SetThreadProc(CEngineCommCtrl::ThreadProc proc) {
     Controller().SetThreadProc(proc);
 }
 
+KQC& CBaseFormView::PortBinding() {
+    if (portBinding_) return *portBinding_;
+    if (!ownBinding_) ownBinding_ = std::make_unique<KQC>(kKqCommLibrary);
+    return *ownBinding_;
+}
+
 int CBaseFormView::Reconnect() {
-    std::unique_ptr<KQC> own;
-    KQC* comm = portBinding_;
-    if (!comm) {
-        own = std::make_unique<KQC>(kKqCommLibrary);
-        comm = own.get();
-    }
+    KQC* comm = &PortBinding();
     AppData* record = Record();
     PortDescriptor* port = record ? &record->selected.port : nullptr;
     int32_t result = kOpPortFailed;

@@ -9,6 +9,8 @@
 // and reopened under it. Reconnect's opens run away from the GUI thread: the
 // main window stays painted with its input off meanwhile.
 
+#include <memory>
+
 #include "kq/engine_managers.h"
 #include "views/common_form_view.h"
 
@@ -45,6 +47,10 @@ public:
     // bound by its plain name for the reconnect (the process's one library).
     void SetPortBinding(KQC* binding) noexcept { portBinding_ = binding; }
 
+protected:
+    // The binding set, or the view's own, made at the first use.
+    KQC& PortBinding();
+
 private:
     void ReleaseEngines();
 
@@ -52,6 +58,7 @@ private:
     IDeviceInfoManager* deviceInfo_ = nullptr;
     ICustomizeValueManager* customize_ = nullptr;
     KQC* portBinding_ = nullptr;
+    std::unique_ptr<KQC> ownBinding_;
 };
 
 } // namespace kq

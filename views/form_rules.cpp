@@ -36,4 +36,13 @@ CommTimeouts OperationTimeouts2() noexcept {
     return {15000, 30, 2000};
 }
 
+bool ModelRestartsAfterSettings(IModelInfo* model) {
+    char value[64] = {};
+    return model && model->GetValueByPath(kRebootCheckPath, value, sizeof value, nullptr, 0);
+}
+
+bool IsNetworkPort(const AppData* record) noexcept {
+    return record && FixedText(record->selected.port.interfaceName) == L"NET";
+}
+
 } // namespace kq

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kq/app_data.h"
+#include "kq/model_info.h"
 
 namespace kq {
 
@@ -32,5 +33,14 @@ struct CommTimeouts {
 CommTimeouts OperationTimeouts(const AppData* record) noexcept;
 // 15000, 30, 2000.
 CommTimeouts OperationTimeouts2() noexcept;
+
+// The model restarts after new settings (its model file has the setting
+// "Support/RebootCheck"): the batch write waits for the restart, and the
+// status view reads every setting again when the printer is back.
+inline constexpr const char* kRebootCheckPath = "Support/RebootCheck";
+bool ModelRestartsAfterSettings(IModelInfo* model);
+
+// The selected port is a network port (interface name "NET").
+bool IsNetworkPort(const AppData* record) noexcept;
 
 } // namespace kq

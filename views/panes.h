@@ -52,6 +52,20 @@ public:
     // The menu pane (the status view takes the plug-ins' settings readers
     // from it); null until the panes exist.
     virtual IMenuPane* MenuPane() const { return nullptr; }
+    // A long printer operation: the batch write, whose worker lets the
+    // printer restart and reconnects the port itself while the GUI thread
+    // waits in the communication dialog. The batch save pane calls
+    // SetLongOperation(true) before the run starts (before its own reconnect
+    // on the GUI thread) and SetLongOperation(false) once the run has ended,
+    // before it shows the result. Calls nest (a count).
+    virtual void SetLongOperation(bool running) { (void)running; }
+    // True while a long operation runs. The status view asks it before its
+    // recovery: while it is true the view runs no recovery of its own (no
+    // LoadPrinterAllSetting, no closing or reopening of the port, no
+    // operation of its own through the communication lock, which the run's
+    // GUI thread holds), whatever status word or link loss it evaluates; a
+    // lost link seen meanwhile is the restart the run waits for.
+    virtual bool LongOperationRunning() const { return false; }
 };
 
 class IPane {
@@ -64,6 +78,14 @@ public:
 
 // The status strip. Besides these operations it answers the status messages
 // the frame passes on (kMsgStatusRefresh ... kMsgStatusSecondValue).
+//
+// The batch write (the batch save pane) makes the printer restart and waits
+// for it on its worker. What it needs from the status view: monitoring paused
+// while its worker runs (the communication wait pauses it, as for every
+// operation), and no recovery of the view's own for the whole run, which the
+// view learns from IMainFrameHost::LongOperationRunning(). After a run on a
+// model that restarts after new settings the pane posts kMsgStatusRefresh
+// through the frame.
 class IStatusPane : public IPane {
 public:
     virtual void SetRecord(AppData* record) = 0;

@@ -32,8 +32,10 @@ inline constexpr EngineArg kAccepted = 0x101;
 inline constexpr EngineArg kCancel = 0x102;
 // (kApply, 1): the settings are complete and the printer restarts to take
 // them; leaves a setting mode this engine entered and marks the document
-// "Past" until the printer was seen going down and answering again.
-// (kApply, 0): nothing to restart. 1, or the printer error of leaving the mode.
+// "Past" until the printer was seen going down and answering again. When the
+// engine had entered no setting mode, nothing was written and no restart is
+// expected. (kApply, 0): nothing to restart. 1, or the printer error of
+// leaving the mode.
 inline constexpr EngineArg kApply = 0x103;
 } // namespace devinfo_op
 

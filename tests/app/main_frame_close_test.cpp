@@ -147,14 +147,17 @@ TEST_F(BackupAtClose, AFailedExportLeavesNoHalfWrittenFileAndSaysSo) {
     }
 }
 
-TEST_F(BackupAtClose, WithoutTheBackupLibraryTheExportFailsVisibly) {
-    // The real export: KQUBackupRestore.dll is not installed here.
+TEST_F(BackupAtClose, TheRealExportWithoutPlugInDataFailsVisibly) {
+    // The real export through the backup library beside the program: the
+    // record carries no plug-in data manager, so the job finds nothing to
+    // export; the failure is reported and no file is left.
     auto texts = CloseWith(&RunBackupExport);
     EXPECT_FALSE(fs::exists(Target()));
+    EXPECT_FALSE(fs::exists(fs::path(Target().wstring() + L".part")));
     ASSERT_EQ(2u, texts.size());
     EXPECT_NE(std::wstring::npos, texts[1].find(L"could not be saved"));
     BackupExportRequest request;
-    EXPECT_EQ(kBackupLibraryMissing, RunBackupExport(request));
+    EXPECT_EQ(kBackupNoObject, RunBackupExport(request)) << "no main window: nothing to find";
 }
 
 } // namespace

@@ -130,7 +130,12 @@ TEST_F(MenuViewTest, ThePlugInsLiveInTheHostsCallOrder) {
                "PlugA:GetDependPluginData(null,0)", "PlugB:GetDependPluginData(null,0)",
                "PlugMinimal:GetDependPluginData(null,0)", "PlugD:GetDependPluginData(null,0)",
                // The first screen becomes current.
-               "PlugA:ChangeMenuState(2)"}),
+               "PlugA:ChangeMenuState(2)",
+               // The batch save strip starts after the menu: every loaded entry is
+               // asked whether it supports the batch save (none answers 1; the
+               // minimal module has no CallFunction), then the first hears 49.
+               "PlugA:CallFunction(35,0)", "PlugB:CallFunction(35,0)", "PlugD:CallFunction(35,0)",
+               "PlugA:CallFunction(49,0)"}),
         install_.Trail({"GetActiveView"}));
     // No progress dialog is left, and the frame takes input again.
     EXPECT_EQ(nullptr, ::FindWindowW(nullptr, L"Loading the setting screens..."));

@@ -48,6 +48,10 @@ int32_t ScreenServices::GetService(uint32_t type, void** out) {
     case kServicePluginData:
         s = static_cast<IPluginDataMgr*>(data.get());
         break;
+    case kServiceSelectedPort:
+        if (!record) return 0;
+        s = &record->selected;
+        break;
     default:
         return TestServices::GetService(type, out);
     }
@@ -169,7 +173,17 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms) {
 
 // ------------------------------------------------------------------- host
 
-ScreenHost::ScreenHost(ScreenHostOptions options) : printer(R80Options()), options_(options) {}
+namespace {
+VirtualPrinterOptions HostPrinterOptions(const ScreenHostOptions& options) {
+    VirtualPrinterOptions o = R80Options();
+    if (options.restartMs) o.restartMs = options.restartMs;
+    return o;
+}
+} // namespace
+
+ScreenHost::ScreenHost(ScreenHostOptions options)
+    : printer(HostPrinterOptions(options)), services(options.commandLine),
+      options_(std::move(options)) {}
 
 ScreenHost::~ScreenHost() {
     CloseAll();
@@ -190,6 +204,7 @@ bool ScreenHost::Start() {
     r.langId = 0x0409;
     r.pluginData = services.data.get();
     r.engines = &services.engines;
+    services.record = &r;
     tempFolder_ = NewTempFolder();
     CopyBounded(r.tempFolder, std::wstring_view(tempFolder_));
     CopyBounded(r.printerName, L"KQ-R80");
@@ -228,6 +243,7 @@ bool ScreenHost::Start() {
         r.startMode = 7; // the offline file mode: no printer
         services.engines.SetCommInterface(nullptr);
     }
+    if (options_.startMode >= 0) r.startMode = options_.startMode;
     if (!frame.Create(services, record.get(), std::move(env))) {
         error_ = "no main frame";
         return false;

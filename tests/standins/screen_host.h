@@ -30,9 +30,11 @@ namespace kq::test {
 // The services of the shell a screen asks the main frame for.
 class ScreenServices : public TestServices {
 public:
+    explicit ScreenServices(const std::wstring& commandLine = L"") : TestServices(commandLine) {}
     CEngineManager engines;
     CModelInfoManager models;
     std::unique_ptr<CPluginDataMgr> data = std::make_unique<CPluginDataMgr>();
+    AppData* record = nullptr; // service 9 hands out its selected port
     int32_t GetService(uint32_t type, void** out) override;
 };
 
@@ -79,6 +81,9 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000);
 struct ScreenHostOptions {
     bool online = true; // a virtual printer; else the offline file mode
     std::wstring model = L"KQ-R80";
+    int32_t startMode = -1;   // -1: 0 online, 7 offline
+    uint32_t restartMs = 0;   // the printer's restart time; 0: its default
+    std::wstring commandLine; // the shell's command line (service 2)
 };
 
 // The main frame, services, record and (online) the printer; modules opened in it.
