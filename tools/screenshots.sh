@@ -13,6 +13,8 @@ case "$build" in /*) ;; *) build=$root/$build ;; esac
 out=${1:-$build/screenshots}
 case "$out" in /*) ;; *) out=$PWD/$out ;; esac
 prefix=$build/win/wineprefix
+# The programs take KQ_BUILD_DIR as the Windows tree, as they do under ctest.
+export KQ_BUILD_DIR=$build/win
 exe=$build/win/bin/kq_screenshots.exe
 [ -f "$exe" ] || cmake --build "$build/win" --target kq_screenshots
 screens=$build/win/bin/kq_screen_shots.exe
