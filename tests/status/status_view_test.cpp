@@ -24,6 +24,7 @@
 #include "kq/plugin_data.h"
 #include "status/util_status_view.h"
 #include "tests/app/temp_folder.h"
+#include "tests/installed_folder.h"
 #include "tests/vprinter/vprinter_fixture.h"
 
 namespace fs = std::filesystem;
@@ -81,7 +82,7 @@ std::wstring Wide(const std::string& s) {
 class StatusStrip : public testing::Test {
 protected:
     StatusStrip() : root_(L"status") {
-        fs::copy(fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist", App(), fs::copy_options::recursive);
+        fs::copy(test::DistFolder(), App(), fs::copy_options::recursive);
         fs::create_directories(root_.Path() + L"\\common");
         fs::create_directories(root_.Path() + L"\\user");
     }
