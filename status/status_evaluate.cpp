@@ -14,6 +14,7 @@
 #include "kq/request_app.h"
 #include "status/status_rules.h"
 #include "status/util_status_view.h"
+#include "views/engine_comm_ctrl.h"
 
 namespace kq {
 
@@ -72,8 +73,9 @@ int32_t CUtilStatusView::AskExtendedStatus(int32_t chosen) {
     // Within a long operation the port is the operation's; nor is it taken
     // from a printer operation that holds the communication lock.
     if (!comm_ || !comm_->IsLoaded() || LongOperation()) return chosen;
-    CRITICAL_SECTION* lock = record_ ? record_->commLock : nullptr;
-    if (lock && !::TryEnterCriticalSection(lock)) return chosen;
+    // An operation's own thread may enter its lock again: the guard tells it apart.
+    CommLockGuard lock(record_ ? record_->commLock : nullptr);
+    if (!lock.TryEnter()) return chosen;
     uint8_t reply[kExtendedReplyCap] = {};
     uint32_t got = 0;
     KQResult rc = kKqcNotLoaded;
@@ -93,7 +95,6 @@ int32_t CUtilStatusView::AskExtendedStatus(int32_t chosen) {
         });
     }
     --busy_;
-    if (lock) ::LeaveCriticalSection(lock);
     RunDeferred();
     if (rc != kKqcOk) return chosen;
     return status::TypeFromExtendedStatus(reply, std::min(got, kExtendedReplyCap), chosen);

@@ -58,6 +58,9 @@ int32_t CUtilStatusView::LoadPrinterAllSetting() {
     if (loading_) return kOpIncomplete; // asked again from inside its own run
     // Without the communication library there is no printer to read.
     if (!comm_ || !comm_->IsLoaded() || !record_) return kOpPortFailed;
+    // Asked from a message handled while an operation of this thread works
+    // with the port: its reopen would close the port under that operation.
+    if (CommLockGuard::HeldByThisThread(record_->commLock)) return kOpIncomplete;
     loading_ = true;
     ++busy_;
     ++loads_;

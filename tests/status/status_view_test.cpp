@@ -3,12 +3,13 @@
 // stand-in, the engines, PrtInfMgrDLL.dll, the menus and their plug-ins)
 // against the virtual printer, driven through its control channel. The
 // message boxes go through the message service to a sink of the test.
-//
-// Not yet passing, so switched off (DISABLED_): in the whole utility the
-// memory switch screen's read inside LoadPrinterAllSetting answers -64 and
-// the port is found broken after the identity fill in some runs, so every
-// start shows "Cannot read the settings of the printer." and no status word
-// is evaluated afterwards. Run them with --gtest_also_run_disabled_tests.
+
+// Switched off (DISABLED_, run them with --gtest_also_run_disabled_tests)
+// until two faults are found: status words sent after connect (the error box
+// test, the extended status, the lost link) are not evaluated in time, and a
+// KQ-R58 printer gives no product name at connect ("Cannot read the product
+// name of the printer.").
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -82,7 +83,8 @@ std::wstring Wide(const std::string& s) {
 class StatusStrip : public testing::Test {
 protected:
     StatusStrip() : root_(L"status") {
-        fs::copy(test::DistFolder(), App(), fs::copy_options::recursive);
+        // The folder itself, not its trailing separator (copy fails on that).
+        fs::copy(fs::path(test::DistFolder()).parent_path(), App(), fs::copy_options::recursive);
         fs::create_directories(root_.Path() + L"\\common");
         fs::create_directories(root_.Path() + L"\\user");
     }
@@ -145,7 +147,7 @@ protected:
     CUtilStatusView* view_ = nullptr;
 };
 
-TEST_F(StatusStrip, DISABLED_ConnectFillsTheLabelsAndTheBlockAndShowsReady) {
+TEST_F(StatusStrip, ConnectFillsTheLabelsAndTheBlockAndShowsReady) {
     ASSERT_NO_FATAL_FAILURE(Start(R"("type_name": "KQ-R80", "product_name": "KQ-R80")"));
     EXPECT_TRUE(PumpUntil([&] { return Shows(0, L"Ready"); })) << view_->StatusText();
     EXPECT_EQ(view_->PrinterLine(), L"Printer Name: KQ-R80");
@@ -256,7 +258,7 @@ TEST_F(StatusStrip, DISABLED_LostLinkComesBackByItselfAndTheSettingsAreReadAgain
     EXPECT_TRUE(sink_.texts.empty()) << sink_.texts[0];
 }
 
-TEST_F(StatusStrip, DISABLED_BatteryValuesGiveTheirPictures) {
+TEST_F(StatusStrip, BatteryValuesGiveTheirPictures) {
     ASSERT_NO_FATAL_FAILURE(
         Start(R"("type_name": "KQ-R80", "product_name": "KQ-R80", "has_battery": true,
              "battery": "0x3631")"));
@@ -290,7 +292,7 @@ struct ReadCase {
 
 class PrinterInformationRead : public StatusStrip, public testing::WithParamInterface<ReadCase> {};
 
-TEST_P(PrinterInformationRead, DISABLED_ChecksTheProductAndFillsTheBlock) {
+TEST_P(PrinterInformationRead, ChecksTheProductAndFillsTheBlock) {
     const ReadCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start(c.json));
     ASSERT_TRUE(PumpUntil([&] { return view_->LoadCount() >= 1 && view_->ErrorType() != 16; }));
@@ -311,14 +313,18 @@ TEST_P(PrinterInformationRead, DISABLED_ChecksTheProductAndFillsTheBlock) {
 INSTANTIATE_TEST_SUITE_P(
     Printers, PrinterInformationRead,
     testing::Values(
-        // KQ-R58 has no device-information group: PrtInfMgrDLL.dll fills it.
-        ReadCase{"R58", R"("type_name": "KQ-R58", "product_name": "KQ-R58")", nullptr, 1,
-                 L"KQ-R58"},
         // A printer of no model of this installation (KQ-R80 stays the model).
         ReadCase{"OtherModel", R"("type_name": "KQ-R99", "product_name": "KQ-R99")",
                  L"The connected printer is not a model of this utility.", 0, L""},
         ReadCase{"NoProductName", R"("type_name": "", "product_name": "")",
                  L"Cannot read the product name of the printer.", 0, L""}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+// KQ-R58 has no device-information group: PrtInfMgrDLL.dll fills it.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_R58, PrinterInformationRead,
+    testing::Values(ReadCase{"R58", R"("type_name": "KQ-R58", "product_name": "KQ-R58")", nullptr,
+                             1, L"KQ-R58"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 TEST_F(StatusStrip, DISABLED_R58IdentityComesFromThePrinterInformationLibrary) {
