@@ -16,6 +16,7 @@ check() { # NAME CONDITION...
     if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
 }
 has() { grep -qF -- "$1" "$2"; }
+lacks() { ! has "$@"; }
 cleanup() {
     for p in "$scratch"/*-prefix; do
         [ -d "$p" ] && WINEPREFIX=$p wineserver -k </dev/null >/dev/null 2>&1
@@ -66,7 +67,7 @@ run >"$scratch/taken.out" 2>&1
 rc=$?
 check "a printer that cannot start fails the run" [ $rc != 0 ]
 check "its error is on the terminal, in words" has "(address in use" "$scratch/taken.out"
-check "no screenshot is announced" ! has "Screenshot" "$scratch/taken.out"
+check "no screenshot is announced" lacks "Screenshot" "$scratch/taken.out"
 
 printf 'quit\n' >&5
 exec 5>&-
@@ -89,7 +90,7 @@ rc=$?
 check "a utility that ends early fails the run with its code" [ $rc = 2 ]
 check "its exit code is told" has "ended before its window appeared, with exit code 2" "$scratch/early.out"
 check "what it said is shown" has "usage: kqport" "$scratch/early.out"
-check "no screenshot is announced" ! has "Screenshot" "$scratch/early.out"
+check "no screenshot is announced" lacks "Screenshot" "$scratch/early.out"
 
 # Options.
 "$src/run.sh" --help >"$scratch/help.out" 2>&1
