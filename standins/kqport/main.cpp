@@ -53,9 +53,12 @@ std::wstring ProgramFolder() {
     return folder.substr(0, folder.find_last_of(L"\\/") + 1);
 }
 
-bool FileExists(const std::wstring& path) {
-    DWORD a = ::GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+// The file exists with exactly this name: the printer list compares model names with
+// their letter case, the file system does not.
+bool FileExistsExactly(const std::wstring& folder, const std::wstring& name) {
+    WIN32_FIND_DATAW entry{};
+    kq::FindHandle find(::FindFirstFileW((folder + name).c_str(), &entry));
+    return find && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name == entry.cFileName;
 }
 
 void PrintError(const std::string& line) {
@@ -65,7 +68,8 @@ void PrintError(const std::string& line) {
 
 // Checks an entry against what the printer list shows, then asks the library
 // whether it can make and select the entry's device path. 0 to go on, or 4.
-int CheckEntry(const kq::PortDescriptor& port, kq::PFN_KQC_SetPort setPort) {
+int CheckEntry(const kq::PortDescriptor& port, kq::PFN_KQC_SetPort setPort,
+               kq::PFN_KQC_GetPort getPort) {
     const std::wstring folder = ProgramFolder();
     kq::kqport::ModelFiles models;
     models.any = [&] {
@@ -74,7 +78,7 @@ int CheckEntry(const kq::PortDescriptor& port, kq::PFN_KQC_SetPort setPort) {
         return static_cast<bool>(find);
     };
     models.has = [&](const std::wstring& model) {
-        return FileExists(folder + L"ModelInfo_" + model + L".json");
+        return FileExistsExactly(folder, L"ModelInfo_" + model + L".json");
     };
     kq::kqport::Verdict v = kq::kqport::CheckListed(kq::FixedText(port.interfaceName),
                                                     kq::FixedText(port.printerName), models);
@@ -85,7 +89,8 @@ int CheckEntry(const kq::PortDescriptor& port, kq::PFN_KQC_SetPort setPort) {
     // The library completes the device path (NET: tcp://PORT:9100, else
     // pipe://kq/PORT) and refuses one it could never open.
     kq::PortDescriptor probe = port;
-    const kq::KQResult r = setPort(&probe);
+    kq::KQResult r = setPort(&probe);
+    if (r == kq::kKqcOk) r = getPort(&probe);
     if (r != kq::kKqcOk) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(r));
@@ -122,7 +127,8 @@ int wmain(int argc, wchar_t** argv) {
     auto addPort = Entry<kq::PFN_KQC_AddPort>(lib.get(), "KQC_AddPort");
     auto removePort = Entry<kq::PFN_KQC_RemovePort>(lib.get(), "KQC_RemovePort");
     auto setPort = Entry<kq::PFN_KQC_SetPort>(lib.get(), "KQC_SetPort");
-    if (!enumPort || !addPort || !removePort || !setPort) {
+    auto getPort = Entry<kq::PFN_KQC_GetPort>(lib.get(), "KQC_GetPort");
+    if (!enumPort || !addPort || !removePort || !setPort || !getPort) {
         std::fwprintf(stderr, L"KQComm.dll lacks the port exports\n");
         return 3;
     }
@@ -152,7 +158,7 @@ int wmain(int argc, wchar_t** argv) {
         if (cmd == L"remove") return Report("KQC_RemovePort", removePort(port.get()));
         if (argc >= 5) kq::CopyBounded(port->printerName, argv[4]);
         if (argc >= 6) kq::CopyBounded(port->devicePath, argv[5]);
-        if (int refused = CheckEntry(*port, setPort)) return refused;
+        if (int refused = CheckEntry(*port, setPort, getPort)) return refused;
         return Report("KQC_AddPort", addPort(port.get()));
     }
     return Usage();
