@@ -50,15 +50,13 @@ Verdict CheckListed(std::wstring_view interfaceName, std::wstring_view printer,
     return v;
 }
 
-std::vector<std::wstring> Warnings(std::wstring_view interfaceName,
-                                   std::wstring_view devicePath) {
+std::vector<std::wstring> Warnings(std::wstring_view interfaceName, std::wstring_view devicePath) {
     std::vector<std::wstring> out;
     if (interfaceName == L"NET") return out;
     const std::wstring path = Lower(devicePath);
     const auto at = path.find(L"pipe://kq/");
-    const bool segment = at != std::wstring::npos &&
-                         (path.compare(at + 10, 6, L"zsdprt") == 0 ||
-                          path.compare(at + 10, 6, L"kqsprt") == 0);
+    const bool segment = at != std::wstring::npos && (path.compare(at + 10, 6, L"zsdprt") == 0 ||
+                                                      path.compare(at + 10, 6, L"kqsprt") == 0);
     if (!segment)
         out.push_back(L"the device path \"" + std::wstring(devicePath) +
                       L"\" names no ZSDPRT port (pipe://kq/ZSDPRTnnn): the printer list "

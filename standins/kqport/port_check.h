@@ -14,8 +14,8 @@
 namespace kq::kqport {
 
 struct ModelFiles {
-    std::function<bool()> any;                        // the folder holds model files at all
-    std::function<bool(const std::wstring&)> has;     // ModelInfo_<model>.json is there
+    std::function<bool()> any;                    // the folder holds model files at all
+    std::function<bool(const std::wstring&)> has; // ModelInfo_<model>.json is there
 };
 
 struct Verdict {
@@ -30,7 +30,6 @@ Verdict CheckListed(std::wstring_view interfaceName, std::wstring_view printer,
 
 // Gaps the list shows for an accepted entry, given the device path the
 // library completed.
-std::vector<std::wstring> Warnings(std::wstring_view interfaceName,
-                                   std::wstring_view devicePath);
+std::vector<std::wstring> Warnings(std::wstring_view interfaceName, std::wstring_view devicePath);
 
 } // namespace kq::kqport

@@ -102,6 +102,12 @@ check "an unknown option is a usage error" [ $? = 2 ]
 KQ_BUILD_DIR=$scratch/none "$src/scripts/run-utility.sh" "$scratch/none" >"$scratch/none.out" 2>&1
 check "no build: the hint to build first" has "run ./run.sh or ./test.sh first" "$scratch/none.out"
 
+# The harness never starts the printer in ~/.wine: an empty prefix is a usage error.
+HOME=$scratch/home "$src/tests/harness/vprinter.sh" start "" "$scratch/win/dist/vprinter.json" \
+    "$scratch/vp.pid" "$addr:9101" >"$scratch/harness.out" 2>&1
+check "vprinter.sh refuses an empty prefix" [ $? = 2 ]
+check "nothing was made in ~/.wine" [ ! -e "$scratch/home/.wine" ]
+
 if [ $fail != 0 ]; then
     for f in "$scratch"/*.out; do echo "--- $f"; cat "$f"; done
 fi

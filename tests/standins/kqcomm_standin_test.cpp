@@ -187,7 +187,8 @@ TEST_F(StandinTest, InstalledKqportRefusesEntriesThePrinterListWouldNotShow) {
         {L"add COM ZSDPRT009 kq-r80", 4, "knows no model \"kq-r80\""},
         {L"add NET printer.local KQ-R80", 4, "cannot open the device path"},
         {L"add COM ZSDPRT009 KQ-R80 serial://COM9", 4, "cannot open the device path"},
-        {L"add COM MYPORT KQ-R80", 0, "warning: the device path \"pipe://kq/MYPORT\" names no ZSDPRT"},
+        {L"add COM MYPORT KQ-R80", 0,
+         "warning: the device path \"pipe://kq/MYPORT\" names no ZSDPRT"},
         {L"add COM ZSDPRT009 KQ-R58 pipe://kq/ZSDPRT009", 0, ""},
         {L"add NET 127.0.0.9 KQ-R80", 0, ""},
     };
