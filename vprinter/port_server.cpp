@@ -234,6 +234,10 @@ void PortServer::Run() {
         // One client at a time: the TCP listener stays open to turn others
         // away; the one pipe instance is taken by this client.
         Serve(*link);
+        // A port whose link went down is gone before its client sees the
+        // close: a client that reconnects at once is refused, not taken into
+        // a listener about to be closed. (The pipe is the link's own handle.)
+        if (port_.kind == PortConfig::Kind::Tcp && !printer_.LinkUp(NowMs())) CloseListener();
         link.reset();
         if (port_.kind == PortConfig::Kind::Pipe) CloseListener();
     }
@@ -259,6 +263,11 @@ void PortServer::TurnAway() {
 
 void PortServer::Serve(Link& link) {
     Session session(printer_, NowMs());
+    // A connection may complete after the link went down (the port closes only
+    // on the next round); the session took the epoch after that drop and would
+    // never see it, so such a client is closed here without an answer. Checked
+    // after the session exists: a drop from now on changes its epoch.
+    if (!printer_.LinkUp(NowMs())) return;
     std::uint8_t buf[4096];
     while (!stop_) {
         // The link is read once more before a newcomer is turned away: a client

@@ -138,13 +138,16 @@ bool VirtualPrinter::Start() {
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                           nullptr, &si, &pi)) {
-        error_ = "cannot start kqvprinter.exe (" + std::to_string(::GetLastError()) + ")";
+        error_ = "cannot start kqvprinter.exe (" + std::to_string(::GetLastError()) + "): ";
+        out.reset();
+        error_ += ReadText(log);
         return false;
     }
     ::CloseHandle(pi.hThread);
     process_.reset(pi.hProcess);
     out.reset();
-    for (int i = 0; i < 750; ++i) {
+    const ULONGLONG end = ::GetTickCount64() + kPrinterWaitMs;
+    while (::GetTickCount64() < end) {
         if (Control("ping") == "ok") return true;
         if (::WaitForSingleObject(process_.get(), 20) == WAIT_OBJECT_0) {
             process_.reset();
@@ -161,8 +164,9 @@ void VirtualPrinter::Stop() {
     if (!process_) return;
     Control("quit");
     if (::WaitForSingleObject(process_.get(), 5000) != WAIT_OBJECT_0) {
+        // Gone for certain before Stop returns: a Start that follows binds the same addresses.
         ::TerminateProcess(process_.get(), 1);
-        ::WaitForSingleObject(process_.get(), 5000);
+        ::WaitForSingleObject(process_.get(), INFINITE);
     }
     process_.reset();
 }
@@ -184,7 +188,7 @@ std::string VirtualPrinter::Control(const std::string& line) {
         fd_set rd;
         FD_ZERO(&rd);
         FD_SET(s.get(), &rd);
-        timeval tv{5, 0};
+        timeval tv{static_cast<long>(kPrinterWaitMs / 1000), 0};
         if (::select(0, &rd, nullptr, nullptr, &tv) <= 0) return {};
         int n = ::recv(s.get(), buf, sizeof buf, 0);
         if (n <= 0) return {};
@@ -197,6 +201,15 @@ std::string VirtualPrinter::Control(const std::string& line) {
 std::wstring VirtualPrinter::ReceiptPath(const std::string& which) {
     const std::string answer = Control("receipt " + which);
     return answer.rfind("ok ", 0) == 0 ? Utf8ToWide(answer.substr(3)) : std::wstring();
+}
+
+bool PollUntil(const std::function<bool()>& done, unsigned timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (done()) return true;
+        if (::GetTickCount64() >= end) return false;
+        ::Sleep(20);
+    }
 }
 
 // ---- PrinterClient -------------------------------------------------------------
