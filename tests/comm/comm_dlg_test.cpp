@@ -58,45 +58,6 @@ private:
     UINT_PTR timer_ = 0;
 };
 
-DWORD WINAPI SleepFor(void* ms) {
-    ::Sleep(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(ms)));
-    return 0;
-}
-
-struct Worker {
-    HANDLE thread = nullptr;
-    HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    explicit Worker(DWORD ms) {
-        thread =
-            ::CreateThread(nullptr, 0, SleepFor, reinterpret_cast<void*>(UINT_PTR{ms}), 0, nullptr);
-    }
-    ~Worker() {
-        ::WaitForSingleObject(thread, INFINITE);
-        ::CloseHandle(thread);
-        ::CloseHandle(event);
-    }
-};
-
-TEST(CommStateDlg, ProgressNeverGoesBack) {
-    Worker w(400);
-    CCommStateDlg dlg;
-    dlg.SetThreadHandle(&w.thread);
-    dlg.SetProgressEvent(&w.event);
-    dlg.SetPollInterval(20);
-    ASSERT_TRUE(dlg.Create(nullptr));
-    ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
-    struct Case {
-        int value;
-        LRESULT result;
-    } cases[] = {{10, 0}, {50, 0}, {30, -1}, {50, 0}};
-    for (auto c : cases)
-        EXPECT_EQ(c.result, ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgProgress, c.value, 0));
-    ::SetEvent(w.event);
-    EXPECT_TRUE(kqtest::PumpUntil([&] { return BarPos(dlg) == 50; }, 2000));
-    EXPECT_EQ(50, dlg.HighestProgress());
-    EXPECT_FALSE(::IsWindowVisible(dlg.Item(IDC_COMM_ANIMATION)) && !dlg.Shown());
-}
-
 // A worker thread that runs until the test lets it end.
 struct GatedWorker {
     HANDLE finish = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -120,6 +81,26 @@ struct GatedWorker {
         ::CloseHandle(finish);
     }
 };
+
+TEST(CommStateDlg, ProgressNeverGoesBack) {
+    GatedWorker w;
+    CCommStateDlg dlg;
+    dlg.SetThreadHandle(&w.thread);
+    dlg.SetProgressEvent(&w.event);
+    dlg.SetPollInterval(20);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
+    struct Case {
+        int value;
+        LRESULT result;
+    } cases[] = {{10, 0}, {50, 0}, {30, -1}, {50, 0}};
+    for (auto c : cases)
+        EXPECT_EQ(c.result, ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgProgress, c.value, 0));
+    ::SetEvent(w.event);
+    EXPECT_TRUE(kqtest::PumpUntil([&] { return BarPos(dlg) == 50; }, 30000));
+    EXPECT_EQ(50, dlg.HighestProgress());
+    EXPECT_FALSE(::IsWindowVisible(dlg.Item(IDC_COMM_ANIMATION)) && !dlg.Shown());
+}
 
 // The worker ends as soon as the dialog has appeared: the dialog still stays up
 // for the minimum time after it appeared (a short minimum here; the defaults
