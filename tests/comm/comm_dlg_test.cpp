@@ -116,15 +116,11 @@ TEST(CommStateDlg, ShortWorkStillShowsTheDialogForTheMinimumTime) {
     ASSERT_TRUE(dlg.Create(nullptr));
     EXPECT_FALSE(::IsWindowVisible(dlg.hwnd())); // hidden until the delay has passed
     ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
-    ULONGLONG shownAt = 0;
-    WhenReady shown([&] { return dlg.Shown(); },
-                    [&] {
-                        shownAt = ::GetTickCount64();
-                        w.EndAndJoin();
-                    });
+    WhenReady shown([&] { return dlg.Shown(); }, [&] { w.EndAndJoin(); });
     EXPECT_EQ(IDCANCEL, dlg.RunModalLoop()); // WM_CLOSE ends it as Cancel
     ASSERT_TRUE(shown.done());
-    EXPECT_GE(::GetTickCount64() - shownAt, 280u);
+    // From the moment it appeared, not from when this thread noticed it (later when loaded).
+    EXPECT_GE(::GetTickCount64() - dlg.ShownAt(), 280u);
     EXPECT_EQ(static_cast<UINT>(IDR_AVI_COMM_WORK), dlg.AnimationId());
 }
 
@@ -136,15 +132,11 @@ TEST(CommStateDlg, RealTimeItStaysAtLeastOneSecondAfterItAppeared) {
     dlg.SetProgressEvent(&w.event);
     ASSERT_TRUE(dlg.Create(nullptr));
     ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
-    ULONGLONG shownAt = 0;
-    WhenReady shown([&] { return dlg.Shown(); },
-                    [&] {
-                        shownAt = ::GetTickCount64();
-                        w.EndAndJoin();
-                    });
+    WhenReady shown([&] { return dlg.Shown(); }, [&] { w.EndAndJoin(); });
     dlg.RunModalLoop();
     ASSERT_TRUE(shown.done());
-    EXPECT_GE(::GetTickCount64() - shownAt, 950u);
+    // From the moment it appeared, not from when this thread noticed it (later when loaded).
+    EXPECT_GE(::GetTickCount64() - dlg.ShownAt(), 950u);
     EXPECT_EQ(static_cast<UINT>(IDR_AVI_COMM), dlg.AnimationId());
 }
 
