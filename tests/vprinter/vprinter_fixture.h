@@ -50,8 +50,10 @@ public:
     VirtualPrinter(const VirtualPrinter&) = delete;
     VirtualPrinter& operator=(const VirtualPrinter&) = delete;
 
-    // Starts the process and waits (at most kPrinterWaitMs) until it answers "ping".
-    // May be called again after Stop: same addresses, same state folder.
+    // Starts the process and waits (at most kPrinterWaitMs) until it listens and
+    // answers "ping". May be called again after Stop: same addresses, same state
+    // folder. Before the first start succeeds, an address another process holds
+    // is exchanged for a free one: read address() and the devices after Start.
     bool Start();
     // Asks it to quit; terminates it when it does not within 5 s.
     void Stop();
@@ -73,6 +75,7 @@ public:
     std::wstring ReceiptPath(const std::string& which = "last");
 
 private:
+    bool StartOnce();
     bool WriteConfig();
 
     VirtualPrinterOptions options_;
@@ -82,6 +85,8 @@ private:
     bool ownStateDir_ = false;
     Handle process_;
     std::string error_;
+    unsigned instance_ = 0;
+    bool everStarted_ = false; // a restart keeps the addresses the clients know
     bool wsa_ = false;
 };
 
