@@ -2,6 +2,9 @@
 // pipes, driven through its control channel.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include "vprinter/config.h"
 #include "vprinter/state_file.h"
 #include "vprinter/vprinter_fixture.h"
@@ -254,4 +257,29 @@ TEST(VprinterProgram, StartsAgainAtOnceAfterClosingItsClientsConnections) {
     auto r = again.ReadKind(ReplyKind::Identity);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text, "KQ-R80");
+}
+
+// Another process (a printer of a suite in another Wine prefix, a leftover of
+// a killed run) holding this instance's address: the first start moves to a
+// free address, and the printer found there is this one.
+TEST(VprinterProgram, FirstStartMovesAwayFromAnAddressAnotherProcessHolds) {
+    VirtualPrinter vp;
+    const std::string taken = vp.address();
+    kq::Socket holder(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(vp.controlPort());
+    ::inet_pton(AF_INET, taken.c_str(), &a.sin_addr);
+    ASSERT_EQ(::bind(holder.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(holder.get(), 1), 0);
+
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    EXPECT_NE(vp.address(), taken);
+    EXPECT_EQ(vp.Control("ping"), "ok");
+    PrinterClient c;
+    ASSERT_TRUE(c.OpenTcp(vp.address()));
+    ASSERT_TRUE(c.Send(EncodeIdentityQuery(IdentityField::SerialNumber)));
+    auto r = c.ReadKind(ReplyKind::Identity);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text, "R80T0001");
 }
