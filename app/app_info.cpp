@@ -6,30 +6,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/folders.h"
+#include "base/work_folder.h"
+
 namespace kq {
 
 namespace {
 
 constexpr DWORD kTextLen = 260;
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attr = GetFileAttributesW(path.c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// A path that exists as a file is no folder and cannot become one.
-bool EnsureFolder(const std::wstring& path) {
-    if (path.empty()) return false;
-    if (IsFolder(path)) return true;
-    if (CreateDirectoryW(path.c_str(), nullptr)) return true;
-    return GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path);
-}
-
-std::wstring ShellFolder(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
-}
 
 } // namespace
 
@@ -97,9 +81,7 @@ bool CAppInfo::GetValue(const wchar_t* section, const wchar_t* key, wchar_t* buf
 }
 
 std::wstring CAppInfo::WorkFolderName() const {
-    // An empty name would make the shared ZYMET folder itself the work folder.
-    std::wstring name = ReadText(L"path", L"KQUTLFolderName", L"KQUTL");
-    return name.empty() ? L"KQUTL" : name;
+    return kq::WorkFolderName(ReadText(L"path", L"KQUTLFolderName", kDefaultWorkFolderName));
 }
 
 std::wstring CAppInfo::CommonBase() const {
@@ -114,8 +96,8 @@ bool CAppInfo::CreateFolders() {
     const std::wstring name = WorkFolderName();
     const std::wstring common = CommonBase();
     if (common.empty()) return true;
-    const std::wstring zymet = common + L"\\ZYMET";
-    const std::wstring work = zymet + L"\\" + name;
+    const std::wstring zymet = MakerFolderPath(common);
+    const std::wstring work = WorkFolderPath(common, name);
     if (!EnsureFolder(zymet) || !EnsureFolder(work)) return true;
     folders_[kPathWork] = work;
 
@@ -125,8 +107,8 @@ bool CAppInfo::CreateFolders() {
 
     const std::wstring user = UserBase();
     if (user.empty()) return true;
-    const std::wstring userZymet = user + L"\\ZYMET";
-    const std::wstring userWork = userZymet + L"\\" + name;
+    const std::wstring userZymet = MakerFolderPath(user);
+    const std::wstring userWork = WorkFolderPath(user, name);
     if (EnsureFolder(userZymet) && EnsureFolder(userWork)) folders_[kPathUser] = userWork;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "base/trace.h"
 #include "base/bounded.h"
 #include "base/text.h"
+#include "extools/tool_paths.h"
 #include "kq/model_info.h"
 #include "select/printer_select_dlg.h"
 
@@ -132,7 +133,8 @@ bool CKQUtilApp::AutoRestoreAndSave() const {
 void CKQUtilApp::WriteCouponMarker(const wchar_t* value) {
     std::wstring work(FixedText(data_.workFolder));
     if (work.empty()) return;
-    ::WritePrivateProfileStringW(L"Coupon", L"Execute", value, (work + L"\\KQUCOUPON.INI").c_str());
+    ::WritePrivateProfileStringW(L"Coupon", L"Execute", value,
+                                 extools::CouponMarkerPath(work).c_str());
 }
 
 void CKQUtilApp::StartSplash() {
@@ -148,6 +150,7 @@ bool CKQUtilApp::InitBeforePrinter() {
     INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
     ::InitCommonControlsEx(&icc);
     messageBox_.SetDefaultCaption(appInfo_.GetUtilityName());
+    CreateDocTemplate();
 
     if (options_.useProcessCommandLine) {
         ParseCommandLine(cmdLine_, ::GetCommandLineW());
@@ -304,11 +307,9 @@ bool CKQUtilApp::InitInstance() {
         if (!file.empty()) pluginData_.LoadFromFile(file);
     }
 
-    // The main window comes with the main frame; until then start-up ends
-    // here, with the printer chosen, opened and its settings restored.
-    CloseSplash();
+    if (!OpenMainWindow()) return false;
     Trace(L"CKQUtilApp::InitInstance out");
-    return false;
+    return true;
 }
 
 void CKQUtilApp::DrainReceivePath() {

@@ -10,6 +10,7 @@
 
 #include "app/app_info.h"
 #include "app/command_line.h"
+#include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/printer_select.h"
 #include "base/clock.h"
@@ -17,6 +18,7 @@
 #include "engines/device_info_wait.h"
 #include "engines/engine_manager.h"
 #include "fw/app.h"
+#include "fw/frame.h"
 #include "kq/app_data.h"
 #include "kq/printer_info.h"
 #include "kq/request_app.h"
@@ -49,7 +51,9 @@ struct StartupOptions {
     std::wstring commLibrary = kKqCommLibrary;
     std::wstring prtInfMgrLibrary = kPrtInfMgrLibrary; // the product id without engine 1
     bool showSplash = true;
-    Clock* clock = nullptr; // the printer's waits at start-up; null: the system clock
+    Clock* clock = nullptr;      // the printer's waits at start-up; null: the system clock
+    PaneFactories panes;         // empty members: the panes the shell has
+    BackupExporter exportBackup; // empty: the backup library's export
 };
 
 // Process exit codes.
@@ -76,6 +80,8 @@ public:
     CExtCommandLineInfo& CommandLine() { return cmdLine_; }
     CAppInfo& AppInfo() { return appInfo_; }
     bool HoldsEngine(int32_t type) const;
+    // The main window once start-up has made it, else null.
+    CMainFrame* MainFrame() const;
     // The figures of the device-information wait of the model match (direct-port mode).
     static DeviceInfoWaitRule ModelMatchWaitRule();
 
@@ -103,6 +109,8 @@ private:
     void StartSplash();
     void CloseSplash();
     bool AutoRestoreAndSave() const;
+    void CreateDocTemplate();
+    bool OpenMainWindow();
 
     StartupOptions options_;
 
@@ -127,6 +135,7 @@ private:
     CLocalizeManager localize_;
     CConnectionManager connection_;
     WlanRestoreRecord wlan_;
+    std::unique_ptr<fw::SingleDocTemplate> docTemplate_;
 };
 
 // The administrator check on the thread's (or else the process's) access token.

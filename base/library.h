@@ -13,6 +13,10 @@ namespace kq {
 // folder; a full path is loaded as it is. Null when there is no such library.
 HMODULE LoadAppLibrary(const wchar_t* fileName);
 
+// A library of another product at a full path (a relative one is refused);
+// its own imports come from its folder or the system folder.
+HMODULE LoadLibraryAt(const wchar_t* fullPath);
+
 // Restricts the process's default search (LoadLibraryW and the libraries'
 // own imports) to the same folders; called first thing at start.
 bool RestrictLibrarySearch();

@@ -39,6 +39,11 @@ struct FindFile {
     static Type invalid() noexcept { return INVALID_HANDLE_VALUE; }
     static void close(Type h) noexcept { ::FindClose(h); }
 };
+struct Service { // the service control manager and the services it opens
+    using Type = SC_HANDLE;
+    static Type invalid() noexcept { return nullptr; }
+    static void close(Type h) noexcept { ::CloseServiceHandle(h); }
+};
 } // namespace traits
 
 using Handle = UniqueHandle<traits::Handle>;
@@ -47,5 +52,6 @@ using RegKey = UniqueHandle<traits::RegKey>;
 using Module = UniqueHandle<traits::Module>;
 using Socket = UniqueHandle<traits::Socket>;
 using FindHandle = UniqueHandle<traits::FindFile>;
+using ServiceHandle = UniqueHandle<traits::Service>;
 
 } // namespace kq

@@ -5,11 +5,12 @@
 //  1. to the printer selection dialog shown (a visible #32770 window of the
 //     process holding the printer list), against the minimal program's dialog
 //     shown (polled the same way);
-//  2. with /pZSDPRT001, to the chosen printer open: measured to the process
-//     exit that ends start-up right after the open (the main window does not
-//     exist yet); the open is confirmed afterwards by the virtual printer
-//     having received the initialize (1B 40) sent after KQC_Open. Against the
-//     same minimal dialog times.
+//  2. with /pZSDPRT001, to the main window shown with the chosen printer
+//     open: measured to the visible main frame of the process (start-up ends
+//     in it, right after the open and the restored settings); the open is
+//     confirmed afterwards by the virtual printer having received the
+//     initialize (1B 40) sent after KQC_Open. Against the same minimal dialog
+//     times.
 // The utility runs from a copy of the installation folder, its port is
 // registered under a private key, and the virtual printer is private too.
 //
@@ -114,6 +115,24 @@ BOOL CALLBACK FindDialog(HWND w, LPARAM param) {
     return FALSE;
 }
 
+struct FrameQuery {
+    DWORD pid;
+    HWND found = nullptr;
+};
+
+// The utility's main window: a visible top-level window of the framework's frame class.
+BOOL CALLBACK FindMainWindow(HWND w, LPARAM param) {
+    auto* q = reinterpret_cast<FrameQuery*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(w, &pid);
+    wchar_t cls[16] = {};
+    if (pid != q->pid || !::IsWindowVisible(w) || ::GetClassNameW(w, cls, 16) == 0 ||
+        std::wcscmp(cls, L"fw.Frame") != 0)
+        return TRUE;
+    q->found = w;
+    return FALSE;
+}
+
 struct Series {
     std::vector<double> ms;
     int forced = 0; // programs that had to be terminated
@@ -211,12 +230,12 @@ bool PrinterInitialized(ControlLine& control) {
 
 enum class OpenRun { Timed, NotOpened, Failed };
 
-// Start to the exit that ends start-up after the port was opened. The printer
-// is not polled meanwhile: with its control channel polled, the utility's open
+// Start to the main window shown after the port was opened. The printer is
+// not polled meanwhile: with its control channel polled, the utility's open
 // right after its communication test on the same pipe failed every time here.
-// Whether the port was opened is read from the printer after the exit: the
-// initialize (1B 40) is sent only after KQC_Open succeeded.
-OpenRun TimeToOpen(const Program& p, ControlLine& control, Series& exit) {
+// Whether the port was opened is read from the printer after the window was
+// closed: the initialize (1B 40) is sent only after KQC_Open succeeded.
+OpenRun TimeToOpen(const Program& p, ControlLine& control, Series& opened) {
     if (control.Ask("received clear").rfind("ok", 0) != 0) {
         std::fprintf(stderr, "virtual printer control channel failed\n");
         return OpenRun::Failed;
@@ -224,14 +243,23 @@ OpenRun TimeToOpen(const Program& p, ControlLine& control, Series& exit) {
     const double t0 = NowMs();
     auto c = Start(p);
     if (!c) return OpenRun::Failed;
-    if (!Ended(*c, static_cast<DWORD>(kLimitMs))) {
-        Finish(*c, nullptr);
-        std::fprintf(stderr, "%ls %ls did not end\n", p.exe.c_str(), p.args.c_str());
+    FrameQuery q{c->pid};
+    std::optional<double> shown;
+    while (NowMs() - t0 < kLimitMs) {
+        ::EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&q));
+        if (q.found) {
+            shown = NowMs() - t0;
+            break;
+        }
+        if (Ended(*c, 1)) break; // also the poll interval
+    }
+    if (!Finish(*c, q.found)) ++opened.forced;
+    if (!shown) {
+        std::fprintf(stderr, "%ls %ls showed no main window\n", p.exe.c_str(), p.args.c_str());
         return OpenRun::Failed;
     }
-    const double ended = NowMs() - t0;
     if (!PrinterInitialized(control)) return OpenRun::NotOpened;
-    exit.ms.push_back(ended);
+    opened.ms.push_back(*shown);
     return OpenRun::Timed;
 }
 
@@ -385,12 +413,12 @@ int main(int argc, char** argv) {
     std::printf("  %-58s %8s %8s %8s\n", "", "median", "min", "max");
     PrintRow("minimal program: dialog shown", floor);
     PrintRow("KQUtility: printer selection dialog shown", shown);
-    PrintRow("KQUtility /pZSDPRT001: port opened, process ended", exit);
+    PrintRow("KQUtility /pZSDPRT001: port opened, main window shown", exit);
     PrintRatios("dialog shown: KQUtility / minimal", shown, floor);
     PrintRatios("printer open: KQUtility / minimal dialog", exit, floor);
-    std::printf("printer open is measured to the process exit that ends start-up right after the "
-                "open; the open itself is confirmed afterwards by the printer having received the "
-                "initialize sent after KQC_Open\n");
+    std::printf("printer open is measured to the main window shown, which ends start-up right "
+                "after the open; the open itself is confirmed afterwards by the printer having "
+                "received the initialize sent after KQC_Open\n");
     if (notOpened)
         std::printf("note: %d of %d starts with /pZSDPRT001 ended without opening the port (the "
                     "printer got only the communication test) and were started again\n",

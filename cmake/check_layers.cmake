@@ -22,12 +22,18 @@ set(kq_allow_lang "base;fw;res")
 set(kq_allow_comm "base;fw;res;lang")
 set(kq_allow_netcfg "base;fw;res;lang;comm;views")
 set(kq_allow_views "base;fw;res;lang;comm;engines;model;plugin")
+# The command emulator's set-up: window-free; of the printer selection only
+# its window-free port lookups.
+set(kq_allow_extools "base;comm;select/port_sources.h")
 set(kq_allow_select "base;fw;res;lang;comm;engines;model;plugin;views")
-set(kq_allow_status "base;fw;res;lang;comm;engines;model;plugin;views")
+set(kq_allow_status "base;fw;res;lang;comm;engines;model;plugin;views;extools")
 set(kq_allow_ports "base;fw;res;lang;comm;engines;model;plugin;views;select;netcfg")
 set(kq_allow_wlan "base;fw;res;lang;comm;views;netcfg")
 # The fleet tool is a console program on the network-settings library: no window below it.
 set(kq_allow_fleet "base;netcfg")
+# The backup restore tool: the backup library through its contract, the setting
+# file and printer registry through the plug-in data manager.
+set(kq_allow_kqbackup "base;plugin")
 # The application wires everything together; tests, tools and benchmarks look at anything.
 set(kq_allow_app "*")
 set(kq_allow_tests "*")

@@ -94,7 +94,14 @@ void CCommStateDlg::Poll() {
     if (event) waits[n++] = event;
     if (n == 0) return;
     DWORD r = ::WaitForMultipleObjects(n, waits, FALSE, 1);
-    if (r >= WAIT_OBJECT_0 + n) return;
+    if (r >= WAIT_OBJECT_0 + n) {
+        // A report whose event was taken by the last poll before its
+        // percentage arrived is shown now.
+        HWND bar = Item(IDC_COMM_PROGRESS);
+        if (event && ::SendMessageW(bar, PBM_GETPOS, 0, 0) < highest_)
+            ::SendMessageW(bar, PBM_SETPOS, highest_, 0);
+        return;
+    }
     HANDLE hit = waits[r - WAIT_OBJECT_0];
     if (hit == thread) {
         ::KillTimer(hwnd(), kPollTimer);
@@ -110,8 +117,9 @@ void CCommStateDlg::Poll() {
             ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
         }
     } else {
-        ::SendMessageW(Item(IDC_COMM_PROGRESS), PBM_SETPOS, highest_, 0);
+        // Reset first: a report made while the bar moves sets it again.
         ::ResetEvent(event);
+        ::SendMessageW(Item(IDC_COMM_PROGRESS), PBM_SETPOS, highest_, 0);
     }
 }
 

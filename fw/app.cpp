@@ -8,7 +8,19 @@ namespace fw {
 
 namespace {
 App* gApp = nullptr;
+
+// The wait cursor belongs to the thread that took it first.
+std::atomic<int> gWaitCount{0};
+std::atomic<DWORD> gWaitThread{0};
+HCURSOR gSavedCursor = nullptr;
+
+void DispatchOne(MSG& msg) {
+    if (!PreTranslate(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
 }
+} // namespace
 
 bool PreTranslate(MSG* msg) {
     for (HWND h = msg->hwnd; h;) {
@@ -27,15 +39,126 @@ int RunMessageLoop(const std::atomic<HWND>* mainWindow) {
         BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(msg.wParam);
         if (got < 0) return -1;
-        if (!PreTranslate(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
+        DispatchOne(msg);
         if (mainWindow) {
             HWND main = mainWindow->load();
             if (main && !::IsWindow(main)) ::PostQuitMessage(0);
         }
     }
+}
+
+bool RunNestedLoop(const std::function<bool()>& done) {
+    MSG msg{};
+    while (!done()) {
+        BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam)); // for the outer loop
+            return false;
+        }
+        if (got < 0) return false;
+        DispatchOne(msg);
+    }
+    return true;
+}
+
+DWORD WaitPumping(HANDLE object, DWORD timeoutMs) {
+    const ULONGLONG start = ::GetTickCount64();
+    const DWORD count = object ? 1 : 0;
+    bool quit = false;
+    WPARAM quitCode = 0;
+    DWORD outcome = WAIT_FAILED;
+    for (;;) {
+        DWORD left = INFINITE;
+        if (timeoutMs != INFINITE) {
+            ULONGLONG spent = ::GetTickCount64() - start;
+            left = spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
+        }
+        DWORD r = ::MsgWaitForMultipleObjects(count, object ? &object : nullptr, FALSE, left,
+                                              quit ? QS_SENDMESSAGE : QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0 && count == 1) {
+            outcome = WAIT_OBJECT_0;
+            break;
+        }
+        if (r == WAIT_TIMEOUT) {
+            outcome = WAIT_TIMEOUT;
+            break;
+        }
+        if (r != WAIT_OBJECT_0 + count) break;
+        MSG msg{};
+        if (quit) {
+            // Sent messages are delivered by the peek itself.
+            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            continue;
+        }
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quitCode = msg.wParam;
+                break;
+            }
+            DispatchOne(msg);
+        }
+    }
+    if (quit) ::PostQuitMessage(static_cast<int>(quitCode));
+    return outcome;
+}
+
+void RunWhilePumping(const std::function<void()>& work) {
+    struct Job {
+        const std::function<void()>* work;
+        static DWORD WINAPI Run(void* p) {
+            try {
+                (*static_cast<Job*>(p)->work)();
+            } catch (...) {
+                TraceFault(L"RunWhilePumping", nullptr);
+            }
+            return 0;
+        }
+    } job{&work};
+    kq::Handle thread(::CreateThread(nullptr, 0, &Job::Run, &job, 0, nullptr));
+    if (!thread) {
+        work(); // no thread to be had: run it here rather than not at all
+        return;
+    }
+    // The job lives on this stack frame, so this wait has no time limit.
+    if (WaitPumping(thread.get(), INFINITE) != WAIT_OBJECT_0)
+        ::WaitForSingleObject(thread.get(), INFINITE);
+}
+
+void BeginWaitCursor() {
+    HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    if (gWaitCount.fetch_add(1) == 0) {
+        gSavedCursor = old;
+        gWaitThread = ::GetCurrentThreadId();
+    }
+}
+
+void EndWaitCursor() {
+    int count = gWaitCount.load();
+    if (count == 0) return;
+    if (gWaitCount.fetch_sub(1) == 1) {
+        gWaitThread = 0;
+        ::SetCursor(gSavedCursor ? gSavedCursor : ::LoadCursorW(nullptr, IDC_ARROW));
+        gSavedCursor = nullptr;
+    }
+}
+
+bool WaitCursorHeld() noexcept {
+    return gWaitCount.load() > 0 && gWaitThread.load() == ::GetCurrentThreadId();
+}
+
+WaitCursorPause::WaitCursorPause() noexcept {
+    if (!WaitCursorHeld()) return;
+    paused_ = gWaitCount.exchange(0);
+    gWaitThread = 0;
+    ::SetCursor(gSavedCursor ? gSavedCursor : ::LoadCursorW(nullptr, IDC_ARROW));
+}
+
+WaitCursorPause::~WaitCursorPause() {
+    if (paused_ == 0) return;
+    gWaitCount += paused_;
+    gWaitThread = ::GetCurrentThreadId();
+    ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
 }
 
 App::App() noexcept {
@@ -66,17 +189,6 @@ int App::Main() {
         code = -1;
     }
     return code;
-}
-
-void App::BeginWaitCursor() {
-    HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    if (waitCount_++ == 0) savedCursor_ = old;
-}
-
-void App::EndWaitCursor() {
-    if (waitCount_ == 0) return;
-    if (--waitCount_ == 0)
-        ::SetCursor(savedCursor_ ? savedCursor_ : ::LoadCursorW(nullptr, IDC_ARROW));
 }
 
 bool UiThread::Start() {

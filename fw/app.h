@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 
 #include "base/win_handles.h"
 
@@ -19,6 +20,62 @@ bool PreTranslate(MSG* msg);
 // Runs a message loop until WM_QUIT, or until `mainWindow` (when it is set and
 // read anew after every message) has been destroyed; returns the exit code.
 int RunMessageLoop(const std::atomic<HWND>* mainWindow);
+
+// A nested loop (modal dialogs, waits that keep the windows painted): runs
+// until `done` holds, checked after every message. WM_QUIT ends it early and
+// is posted again for the outer loop; the result is then false.
+bool RunNestedLoop(const std::function<bool()>& done);
+
+// Waits for `object` (null: only the time) at most `timeoutMs` (INFINITE
+// allowed) while the thread's windows keep being painted and sent messages
+// keep being answered; input goes to whatever is enabled, so the caller
+// disables what must not take any. WM_QUIT does not end the wait: from then
+// on only sent messages are served, and it is posted again for the outer
+// loop when the wait ends. WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
+DWORD WaitPumping(HANDLE object, DWORD timeoutMs);
+
+// Takes input away from a window for the lifetime of the object (it stays
+// painted) and gives it back if it had it.
+class InputOff {
+public:
+    explicit InputOff(HWND window) noexcept
+        : window_(window), was_(window && ::IsWindowEnabled(window)) {
+        if (was_) ::EnableWindow(window_, FALSE);
+    }
+    ~InputOff() {
+        if (was_ && ::IsWindow(window_)) ::EnableWindow(window_, TRUE);
+    }
+    InputOff(const InputOff&) = delete;
+    InputOff& operator=(const InputOff&) = delete;
+
+private:
+    HWND window_;
+    bool was_;
+};
+
+// Runs `work` on a thread of its own and waits for it with WaitPumping, so
+// the windows stay painted while it blocks (port opens with pauses, say).
+void RunWhilePumping(const std::function<void()>& work);
+
+// The counted wait cursor of the GUI thread. While it is held, every window
+// of the framework answers WM_SETCURSOR with the wait cursor, so the next
+// mouse move cannot undo it.
+void BeginWaitCursor();
+void EndWaitCursor();
+bool WaitCursorHeld() noexcept;
+
+// Lets go of a held wait cursor for the lifetime of the object (a modal
+// dialog the operator must work with) and takes it again afterwards.
+class WaitCursorPause {
+public:
+    WaitCursorPause() noexcept;
+    ~WaitCursorPause();
+    WaitCursorPause(const WaitCursorPause&) = delete;
+    WaitCursorPause& operator=(const WaitCursorPause&) = delete;
+
+private:
+    int paused_ = 0;
+};
 
 class App {
 public:
@@ -42,26 +99,21 @@ public:
     HWND MainWindow() const noexcept { return mainWindow_.load(); }
     void SetMainWindow(HWND hwnd) noexcept { mainWindow_.store(hwnd); }
 
-    // Counted wait cursor of the GUI thread.
-    void BeginWaitCursor();
-    void EndWaitCursor();
+    // The counted wait cursor (fw::BeginWaitCursor).
+    void BeginWaitCursor() { fw::BeginWaitCursor(); }
+    void EndWaitCursor() { fw::EndWaitCursor(); }
 
 private:
     std::atomic<HWND> mainWindow_{nullptr};
-    int waitCount_ = 0;
-    HCURSOR savedCursor_ = nullptr;
 };
 
-// Shows the wait cursor for the lifetime of the object.
+// Holds the counted wait cursor for the lifetime of the object.
 class WaitCursor {
 public:
-    WaitCursor() noexcept : old_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { ::SetCursor(old_ ? old_ : ::LoadCursorW(nullptr, IDC_ARROW)); }
+    WaitCursor() { BeginWaitCursor(); }
+    ~WaitCursor() { EndWaitCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR old_;
 };
 
 // A thread with its own message loop. Start() runs InitInstance, Run and

@@ -3,6 +3,10 @@
 // run in a modal loop of their own (RunModalLoop), and child dialogs used as
 // pages. The dialog window is subclassed at WM_INITDIALOG, so a dialog handles
 // every message in WindowProc like any other Window.
+//
+// Every dialog, modal ones included, runs on the framework's own message
+// loops, so PreTranslateMessage (and IsDialogMessage) always applies. A modal
+// dialog disables its owner while it runs, as the platform's dialog box does.
 
 #include "fw/window.h"
 
@@ -13,8 +17,14 @@ public:
     explicit Dialog(UINT templateId) noexcept : templateId_(templateId) {}
 
     UINT TemplateId() const noexcept { return templateId_; }
+    // The module whose template is used (ResourceInstance() when not set):
+    // plug-in screens come from their own module.
+    void SetResourceModule(HINSTANCE module) noexcept { module_ = module; }
+    HINSTANCE ResourceModule() const noexcept { return module_ ? module_ : ResourceInstance(); }
 
-    // Runs the dialog modally; the result of EndDialog, or -1 when it could not be created.
+    // Runs the dialog modally, owned by the top-level window of `parent`,
+    // which is disabled meanwhile; the result of EndDialog, or -1 when it
+    // could not be created (or the loop ended by WM_QUIT before EndDialog).
     INT_PTR DoModal(HWND parent = nullptr);
     // Creates it modeless (a page when the template has the child style).
     bool Create(HWND parent);
@@ -41,8 +51,10 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
     UINT templateId_;
+    HINSTANCE module_ = nullptr;
     bool modal_ = false;
     bool inLoop_ = false;
+    bool ended_ = false;
     INT_PTR result_ = 0;
 };
 
@@ -55,5 +67,11 @@ public:
     // Called once after creation, before the view is shown.
     virtual void OnInitialUpdate() {}
 };
+
+// For a window that hosts dialogs of other modules as children (the content
+// pane hosts plug-in screens): gives a keyboard message meant for one of
+// those child dialogs, or for a control in it, to IsDialogMessage of that
+// dialog, so Tab, Enter, Escape and mnemonics work there. True when taken.
+bool PreTranslateForChildDialog(HWND host, MSG* msg);
 
 } // namespace fw

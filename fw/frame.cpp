@@ -83,9 +83,10 @@ FrameWnd* SingleDocTemplate::OpenDocumentFile(const wchar_t* title, bool show) {
     frame_ = makeFrame_();
     if (!doc_ || !frame_) return nullptr;
     frame_->SetDocument(doc_.get());
+    frame_->SetViewFactory(makeView_);
     if (!frame_->Create(title)) return nullptr;
     if (makeView_ && !frame_->Item(kFirstPane)) {
-        view_ = makeView_(frame_->hwnd(), doc_.get());
+        view_ = makeView_(frame_->hwnd(), kFirstPane, doc_.get());
         if (!view_ || !view_->hwnd()) {
             frame_->DestroyWindow();
             return nullptr;

@@ -78,6 +78,16 @@ private:
     HGDIOBJ old_;
 };
 
+HINSTANCE ResourceInstance() noexcept; // fw/window.h
+
+// A bitmap resource as a DIB section, from `module` (ResourceInstance() when
+// null); empty when the module has no such picture.
+inline Bitmap LoadPicture(UINT id, HINSTANCE module = nullptr) {
+    return Bitmap(static_cast<HBITMAP>(::LoadImageW(module ? module : ResourceInstance(),
+                                                    MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
+                                                    LR_CREATEDIBSECTION)));
+}
+
 // BeginPaint/EndPaint pair.
 class PaintDC {
 public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fw/gdi.h"
+
 namespace fw {
 
 namespace {
@@ -38,10 +40,15 @@ void SplitterWnd::SetColumnInfo(int col, int ideal, int minimum) {
     colMin_[static_cast<size_t>(col)] = std::max(minimum, 0);
 }
 
+void SplitterWnd::SetGap(int rowGap, int colGap) {
+    rowGap_ = std::max(rowGap, 0);
+    colGap_ = std::max(colGap, 0);
+}
+
 std::vector<int> SplitterWnd::Extents(const std::vector<int>& ideal,
-                                      const std::vector<int>& minimum, int total) const {
+                                      const std::vector<int>& minimum, int total, int gap) const {
     std::vector<int> out(ideal.size(), 0);
-    int left = std::max(total, 0);
+    int left = std::max(total - gap * static_cast<int>(ideal.size() - 1), 0);
     for (size_t i = 0; i < ideal.size(); ++i) {
         int want = i + 1 == ideal.size() ? left : std::min(std::max(ideal[i], minimum[i]), left);
         out[i] = want;
@@ -53,13 +60,13 @@ std::vector<int> SplitterWnd::Extents(const std::vector<int>& ideal,
 RECT SplitterWnd::PaneRect(int row, int col) const {
     RECT rc{}, out{};
     ::GetClientRect(hwnd(), &rc);
-    auto h = Extents(rowSize_, rowMin_, rc.bottom);
-    auto w = Extents(colSize_, colMin_, rc.right);
+    auto h = Extents(rowSize_, rowMin_, rc.bottom, rowGap_);
+    auto w = Extents(colSize_, colMin_, rc.right, colGap_);
     if (row < 0 || col < 0 || row >= Rows() || col >= Cols()) return out;
     for (int r = 0; r < row; ++r)
-        out.top += h[static_cast<size_t>(r)];
+        out.top += h[static_cast<size_t>(r)] + rowGap_;
     for (int c = 0; c < col; ++c)
-        out.left += w[static_cast<size_t>(c)];
+        out.left += w[static_cast<size_t>(c)] + colGap_;
     out.bottom = out.top + h[static_cast<size_t>(row)];
     out.right = out.left + w[static_cast<size_t>(col)];
     return out;
@@ -75,6 +82,37 @@ void SplitterWnd::RecalcLayout() {
             ::MoveWindow(pane, p.left, p.top, p.right - p.left, p.bottom - p.top, TRUE);
         }
     }
+    ::InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+void SplitterWnd::DrawGap(HDC dc, const RECT& gap) {
+    if (dc) ::FillRect(dc, &gap, ::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void SplitterWnd::OnPaint() {
+    PaintDC dc(hwnd());
+    RECT rc{};
+    ::GetClientRect(hwnd(), &rc);
+    // The gaps are what lies between the panes: below every row but the
+    // last, right of every column but the last.
+    for (int r = 0; r + 1 < Rows() && rowGap_ > 0; ++r) {
+        RECT p = PaneRect(r, 0);
+        DrawGap(dc.get(), RECT{rc.left, p.bottom, rc.right, p.bottom + rowGap_});
+    }
+    for (int c = 0; c + 1 < Cols() && colGap_ > 0; ++c) {
+        RECT p = PaneRect(0, c);
+        DrawGap(dc.get(), RECT{p.right, rc.top, p.right + colGap_, rc.bottom});
+    }
+}
+
+LRESULT SplitterWnd::OnPaneMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    // A pane of ours owns its notifications; everything else goes on to the
+    // parent, which the panes of a plain splitter talk to.
+    HWND from = msg == WM_NOTIFY ? (lp ? reinterpret_cast<const NMHDR*>(lp)->hwndFrom : nullptr)
+                                 : reinterpret_cast<HWND>(lp);
+    if (from && from != hwnd() && ::GetParent(from) == hwnd() && FromHandle(from))
+        return ::SendMessageW(from, kReflectBase + msg, wp, lp);
+    return ::SendMessageW(::GetParent(hwnd()), msg, wp, lp);
 }
 
 LRESULT SplitterWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -82,12 +120,17 @@ LRESULT SplitterWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
         RecalcLayout();
         return 0;
+    case WM_PAINT:
+        OnPaint();
+        return 0;
     case WM_COMMAND:
     case WM_NOTIFY:
-        // Panes talk to the frame, not to the splitter between them.
-        return ::SendMessageW(::GetParent(hwnd()), msg, wp, lp);
-    default:
+        return OnPaneMessage(msg, wp, lp);
+    default: {
+        LRESULT reflected = 0;
+        if (ReflectToChild(msg, wp, lp, reflected)) return reflected;
         return Default(msg, wp, lp);
+    }
     }
 }
 

@@ -11,6 +11,14 @@
 //   window (delete this in PostNcDestroy) never runs code on a freed object.
 // - Destroying the object first detaches it, then destroys the window, so the
 //   messages of that destruction never reach a half-destroyed object.
+// - An object that must go away while one of its own handlers runs (a screen
+//   swapped from its own notification) is given to DeleteLater: its window
+//   goes at once, the object when the outermost handler has returned. A plain
+//   delete from inside a handler is survived too (the framework touches
+//   nothing of the object afterwards), but the handler itself must not.
+// - The window property that carries `this` and the window classes belong to
+//   the module that holds this copy of the framework, so a plug-in module
+//   linking its own copy never mistakes the shell's windows for its own.
 
 #include <windows.h>
 
@@ -19,7 +27,9 @@
 namespace fw {
 
 // A parent offers some notifications back to the child they concern, as
-// kReflectBase + the message (control colours, owner drawing).
+// kReflectBase + the message: control colours, owner drawing and measuring,
+// WM_NOTIFY and scroll-bar messages of controls. A child answers non-zero
+// when it took the message; zero leaves it to the parent.
 constexpr UINT kReflectBase = 0xBC00;
 
 class Window {
@@ -47,6 +57,13 @@ public:
 
     bool DestroyWindow();
 
+    // Deletes a heap object now, or, while one of its handlers is on the
+    // stack, destroys its window now and deletes the object as soon as the
+    // outermost handler has returned. Not for self-deleting windows.
+    void DeleteLater() noexcept;
+    // A handler of this object is running.
+    bool InHandler() const noexcept { return depth_ > 0; }
+
     // Called with every message; the default passes it on.
     virtual LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
     // Gives messages to IsDialogMessage and the like before they are dispatched.
@@ -70,9 +87,11 @@ protected:
     // The window is gone (after WM_NCDESTROY); self-deleting windows delete here.
     virtual void PostNcDestroy() {}
 
-    // Sends a control-colour or owner-draw message to the framework child it
+    // Sends a reflectable message (see kReflectBase) to the framework child it
     // concerns as kReflectBase + msg; true (with its answer) when the child answered non-zero.
     bool ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    // The framework child a reflectable message concerns, or null.
+    HWND ReflectTarget(UINT msg, WPARAM wp, LPARAM lp) const;
 
     // Attaches for windows created by other means (dialogs); used by Dialog.
     void AttachSubclass(HWND hwnd);
@@ -82,15 +101,35 @@ protected:
 
 private:
     friend struct WindowAccess;
+    // One per handler of this object on the stack; the destructor marks them
+    // all, so a handler that outlives its object touches nothing of it.
+    struct HandlerFrame {
+        HandlerFrame* outer;
+        bool objectGone;
+    };
     void Forget() noexcept;
+    LRESULT RunHandler(UINT msg, WPARAM wp, LPARAM lp, const HandlerFrame& frame) noexcept;
 
     HWND hwnd_ = nullptr;
     bool subclassed_ = false;
     int depth_ = 0;            // handlers of this object currently on the stack
     bool ncDestroyed_ = false; // PostNcDestroy is due once depth_ reaches 0
+    bool deleteWhenIdle_ = false;
+    HandlerFrame* frames_ = nullptr;
 };
 
-// The instance whose resources dialogs and bitmaps are loaded from (the exe by default).
+// Hands a heap window object to Window::DeleteLater.
+template <typename T> void DeleteLater(T* object) noexcept {
+    if (object) object->DeleteLater();
+}
+
+// The module that holds this copy of the framework (the exe, or a plug-in
+// DLL that links the framework): its window classes and, by default, the
+// resources its dialogs and pictures load from.
+HINSTANCE ThisModule() noexcept;
+
+// The instance whose resources dialogs and bitmaps are loaded from when no
+// module is given (ThisModule() unless set).
 HINSTANCE ResourceInstance() noexcept;
 void SetResourceInstance(HINSTANCE instance) noexcept;
 

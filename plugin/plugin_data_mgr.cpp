@@ -128,6 +128,14 @@ int32_t CPluginDataMgr::ReadBlock(int32_t id, void* buffer, int32_t size) {
     return kPluginDataOk;
 }
 
+int32_t CPluginDataMgr::GetBlockInfo(int32_t index, PluginBlockDesc* out) {
+    if (out == nullptr || index < 0 || static_cast<size_t>(index) >= blocks_.size())
+        return kPluginNoBlock;
+    const Block& b = blocks_[static_cast<size_t>(index)];
+    *out = PluginBlockDesc{b.id, b.kind, b.reserved, b.size};
+    return kPluginDataOk;
+}
+
 void CPluginDataMgr::RemoveAt(int32_t index) {
     if (index >= 0 && static_cast<size_t>(index) < blocks_.size())
         blocks_.erase(blocks_.begin() + index);

@@ -30,6 +30,7 @@ public:
     int32_t GetCount() override { return static_cast<int32_t>(blocks_.size()); }
     bool SettingFileExists(const wchar_t* deviceName, const wchar_t* portName) override;
     void SetSaveFlag(int32_t flag) override { saveFlag_ = flag; }
+    int32_t GetBlockInfo(int32_t index, PluginBlockDesc* out) override;
     // The utility's display name, given at start-up.
     void SetDisplayName(std::wstring name) { displayName_ = std::move(name); }
     const std::wstring& DisplayName() const { return displayName_; }

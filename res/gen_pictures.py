@@ -58,6 +58,85 @@ def bmp24(cv):
     return head + info + data
 
 
+# The menu tree looks like a modern navigation pane: a light, flat pane;
+# items are rounded highlights inset from the edges (the pane's colour
+# around them, so they fit with or without the transparent colour); the
+# current item carries an accent bar; groups open and close with a chevron.
+NAV_PANE = (243, 243, 243)
+NAV_HOT = (234, 234, 234)
+NAV_PRESSED = (237, 237, 237)
+NAV_SELECTED = (228, 230, 234)
+NAV_ACCENT = (0, 95, 184)
+NAV_GLYPH = (90, 90, 90)
+NAV_WIDTH, NAV_ITEM = 200, 32
+
+
+def coverage_rounded(x, y, x0, y0, x1, y1, r):
+    """Share (0..1) of pixel (x, y) inside the rounded rectangle, 4x4 samples."""
+    inside = 0
+    for sy in range(4):
+        for sx in range(4):
+            px, py = x + (sx + 0.5) / 4, y + (sy + 0.5) / 4
+            if not (x0 <= px < x1 and y0 <= py < y1):
+                continue
+            cx = min(max(px, x0 + r), x1 - r)
+            cy = min(max(py, y0 + r), y1 - r)
+            if (px - cx) ** 2 + (py - cy) ** 2 <= r * r:
+                inside += 1
+    return inside / 16
+
+
+def blend(a, b, t):
+    return tuple(int(round(p + (q - p) * t)) for p, q in zip(a, b))
+
+
+def rounded(cv, x0, y0, x1, y1, r, c):
+    for y in range(max(0, y0), min(cv.h, y1)):
+        for x in range(max(0, x0), min(cv.w, x1)):
+            t = coverage_rounded(x, y, x0, y0, x1, y1, r)
+            if t > 0:
+                cv.px[y][x] = blend(cv.px[y][x], c, t)
+
+
+def nav_item(fill, accent=None, accent_span=(9, 23)):
+    cv = Canvas(NAV_WIDTH, NAV_ITEM, NAV_PANE)
+    rounded(cv, 4, 2, NAV_WIDTH - 4, NAV_ITEM - 2, 4, fill)
+    if accent:
+        rounded(cv, 6, accent_span[0], 9, accent_span[1], 1.5, accent)
+    return cv
+
+
+def chevron(expanded):
+    """A 10 x 10 chevron on magenta (its top-left colour is transparent)."""
+    cv = Canvas(10, 10, MAGENTA)
+    points = [(3, 1), (5, 3), (7, 5), (5, 7), (3, 9)] if not expanded else \
+             [(1, 3), (3, 5), (5, 7), (7, 5), (9, 3)]
+    # Two-pixel strokes between the points, sampled finely.
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        for k in range(0, 41):
+            t = k / 40
+            x, y = ax + (bx - ax) * t, ay + (by - ay) * t
+            for dx in (-0.5, 0.5):
+                for dy in (-0.5, 0.5):
+                    px, py = int(x + dx), int(y + dy)
+                    if 0 <= px < 10 and 0 <= py < 10:
+                        cv.px[py][px] = NAV_GLYPH
+    return cv
+
+
+def nav_background():
+    """Flat pane; a faint printer near the bottom, which the view anchors there."""
+    cv = Canvas(NAV_WIDTH, 600, NAV_PANE)
+    faint = (236, 236, 236)
+    shade = (229, 229, 229)
+    x, y, s = 60, 500, 80
+    h = s * 3 // 5
+    rounded(cv, x + s // 5, y, x + s * 4 // 5, y + h // 3 + 4, 2, faint)
+    rounded(cv, x, y + h // 3, x + s, y + h, 6, shade)
+    rounded(cv, x + s // 8, y + h // 3 + 5, x + s * 7 // 8, y + h // 3 + 8, 1, faint)
+    return cv
+
+
 def printer(cv, x, y, s, body=(236, 236, 232), dark=(60, 64, 72)):
     """A small receipt printer seen from the front, s pixels wide."""
     h = s * 3 // 5
@@ -82,12 +161,13 @@ def computer(cv, x, y, s, screen):
 
 def pictures():
     out = {}
-    # Menu tree: background, hot, selected, (unused slot), pressed.
-    cv = Canvas(200, 300, (0, 0, 0)); cv.vgradient((250, 251, 253), (224, 230, 240)); out["menu_back.bmp"] = cv
-    cv = Canvas(200, 24, (0, 0, 0)); cv.hgradient((214, 230, 250), (240, 246, 253)); out["menu_hot.bmp"] = cv
-    cv = Canvas(200, 24, (0, 0, 0)); cv.hgradient((36, 92, 168), (96, 150, 214)); out["menu_selected.bmp"] = cv
-    cv = Canvas(200, 24, (0, 0, 0)); cv.hgradient((200, 206, 214), (232, 236, 240)); out["menu_disabled.bmp"] = cv
-    cv = Canvas(200, 24, (0, 0, 0)); cv.hgradient((150, 184, 226), (206, 224, 246)); out["menu_pressed.bmp"] = cv
+    # Menu tree: background (132), hot (133), selected (134), disabled (135,
+    # unused by the menu), pressed (136).
+    out["menu_back.bmp"] = nav_background()
+    out["menu_hot.bmp"] = nav_item(NAV_HOT)
+    out["menu_selected.bmp"] = nav_item(NAV_SELECTED, NAV_ACCENT)
+    out["menu_disabled.bmp"] = nav_item(NAV_PANE)
+    out["menu_pressed.bmp"] = nav_item(NAV_PRESSED, blend(NAV_ACCENT, NAV_PANE, 0.35), (12, 20))
     # Product picture of the selection dialog.
     cv = Canvas(96, 96, MAGENTA); cv.rect(0, 0, 96, 96, (255, 255, 255)); printer(cv, 10, 22, 76); out["product.bmp"] = cv
     # Battery: full (160) to empty (164), unknown (165), charging (166).
@@ -106,12 +186,8 @@ def pictures():
         cv.rect(16 - k, 4 + k, 18 - k, 5 + k, (230, 170, 20)); cv.rect(11 + k, 8 + k // 2, 13 + k, 9 + k // 2, (230, 170, 20))
     out["battery_166.bmp"] = cv
     # Group glyphs of the menu tree: collapsed (180), expanded (181); magenta is transparent.
-    for name, expanded in (("group_collapsed.bmp", False), ("group_expanded.bmp", True)):
-        cv = Canvas(11, 11, MAGENTA); cv.rect(1, 1, 10, 10, (255, 255, 255)); cv.frame(1, 1, 10, 10, (0, 0, 160))
-        cv.rect(3, 5, 8, 6, (0, 0, 160))
-        if not expanded:
-            cv.rect(5, 3, 6, 8, (0, 0, 160))
-        out[name] = cv
+    out["group_collapsed.bmp"] = chevron(False)
+    out["group_expanded.bmp"] = chevron(True)
     # Signal levels 0 to 3 of the wireless list; magenta is transparent.
     for level in range(4):
         cv = Canvas(32, 32, MAGENTA)

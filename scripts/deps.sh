@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
     cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-    binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 xvfb xauth x11-utils imagemagick
+    binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 fonts-wine xvfb xauth x11-utils imagemagick
     iproute2 clang libclang-rt-14-dev picojson-dev googletest util-linux procps
     nodejs librsvg2-bin fonts-dejavu-core
 )

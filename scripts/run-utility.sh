@@ -57,6 +57,12 @@ if [ -f "$dist/kqvprinter.exe" ] && [ -f "$dist/vprinter.json" ]; then
 fi
 
 cd "$dist"
+if [ $headless = 1 ] && [ $# -eq 0 ]; then
+    # Nobody can choose in the printer selection dialog without a display: the
+    # virtual printer's pipe port is opened directly, so the picture shows the
+    # main window (status strip, menu beside the content pane, batch save strip).
+    set -- /pZSDPRT001
+fi
 if [ $headless = 0 ]; then
     $WINE KQUtility.exe "$@"
     exit 0
@@ -64,7 +70,7 @@ fi
 
 $WINE KQUtility.exe "$@" </dev/null >"$build/utility.log" 2>&1 &
 app_pid=$!
-# Give the utility time to show its first window, then take the picture.
+# Give the utility time to show its main window ("KQUtility Ver. ..."), then take the picture.
 for _ in $(seq 100); do
     if xwininfo -root -tree 2>/dev/null | grep -q '"KQ'; then break; fi
     kill -0 "$app_pid" 2>/dev/null || break

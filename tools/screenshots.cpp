@@ -1,5 +1,7 @@
-// Saves a picture of every dialog template and of the framework's windows as
-// BMP files, for people to look at: kq_screenshots.exe OUTPUT_FOLDER
+// Saves a picture of every dialog template and of the main window as BMP
+// files, for people to look at:
+//   kq_screenshots.exe OUTPUT_FOLDER              every picture
+//   kq_screenshots.exe OUTPUT_FOLDER --main-only  the main window only (another screen scale)
 #include <windows.h>
 #include <commctrl.h>
 
@@ -13,57 +15,11 @@
 #include "fw/frame.h"
 #include "fw/gdi.h"
 #include "fw/splitter.h"
+#include "tools/shots.h"
+#include "tools/menu_pictures.h"
 #include "views/static_item.h"
 
 namespace {
-
-void Pump(DWORD ms) {
-    ULONGLONG end = ::GetTickCount64() + ms;
-    MSG msg;
-    do {
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::Sleep(10);
-    } while (::GetTickCount64() < end);
-}
-
-bool SaveWindow(HWND w, const std::wstring& path) {
-    ::RedrawWindow(w, nullptr, nullptr,
-                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    RECT rc{};
-    ::GetWindowRect(w, &rc);
-    int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = cx;
-    bi.bmiHeader.biHeight = cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    fw::WindowDC src = fw::WholeWindowDC(w);
-    fw::Bitmap dib(::CreateDIBSection(src.get().dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    fw::MemoryDC mem(::CreateCompatibleDC(src.get().dc));
-    if (!dib || !mem) return false;
-    {
-        fw::SelectGuard sel(mem.get(), dib.get());
-        ::BitBlt(mem.get(), 0, 0, cx, cy, src.get().dc, 0, 0, SRCCOPY);
-    }
-    DWORD size = static_cast<DWORD>(cx) * static_cast<DWORD>(cy) * 4;
-    BITMAPFILEHEADER fh{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + size;
-    kq::FileHandle f(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!f) return false;
-    DWORD n = 0;
-    ::WriteFile(f.get(), &fh, sizeof fh, &n, nullptr);
-    ::WriteFile(f.get(), &bi.bmiHeader, sizeof bi.bmiHeader, &n, nullptr);
-    ::WriteFile(f.get(), bits, size, &n, nullptr);
-    return true;
-}
 
 // A plain popup that holds a child template as it would sit in its dialog.
 struct Host : fw::Window {
@@ -88,6 +44,8 @@ int wmain(int argc, wchar_t** argv) {
     ::InitCommonControlsEx(&icc);
     std::wstring out = argc > 1 ? argv[1] : L".";
     out += L"\\";
+    const bool mainOnly = argc > 2 && std::wstring(argv[2]) == L"--main-only";
+    if (mainOnly) return kqtools::MainWindowPictures(out, false);
     const Shot shots[] = {
         {IDD_ABOUTBOX, L"dlg100_about", false},
         {IDD_PRINTER_SELECT, L"dlg138_printer_select", false},
@@ -154,8 +112,8 @@ int wmain(int argc, wchar_t** argv) {
             }
         }
         ::ShowWindow(target, SW_SHOW);
-        Pump(100);
-        if (!SaveWindow(target, out + s.name + L".bmp")) ++failures;
+        kqtools::Pump(100);
+        if (!kqtools::SaveWindow(target, out + s.name + L".bmp")) ++failures;
         if (s.child) dlg.DestroyWindow();
     }
     {
@@ -167,8 +125,8 @@ int wmain(int argc, wchar_t** argv) {
         dlg.Create(nullptr);
         ::SendMessageW(dlg.hwnd(), kq::CCommStateDlg::kMsgStart, 0, 0);
         ::SendMessageW(dlg.Item(IDC_COMM_PROGRESS), PBM_SETPOS, 40, 0);
-        Pump(400);
-        if (!SaveWindow(dlg.hwnd(), out + L"dlg146_comm_state.bmp")) ++failures;
+        kqtools::Pump(400);
+        if (!kqtools::SaveWindow(dlg.hwnd(), out + L"dlg146_comm_state.bmp")) ++failures;
         ::SetEvent(never.get());
         dlg.DestroyWindow();
         never.reset();
@@ -201,8 +159,10 @@ int wmain(int argc, wchar_t** argv) {
         outer.RecalcLayout();
         inner.RecalcLayout();
         ::ShowWindow(frame.hwnd(), SW_SHOW);
-        Pump(100);
-        if (!SaveWindow(frame.hwnd(), out + L"frame_splitter.bmp")) ++failures;
+        kqtools::Pump(100);
+        if (!kqtools::SaveWindow(frame.hwnd(), out + L"frame_splitter.bmp")) ++failures;
     }
+    failures += kqtools::MainWindowPictures(out, true);
+    if (!SaveMenuPictures(out)) ++failures;
     return failures;
 }

@@ -1,5 +1,9 @@
 #!/bin/bash
-# Saves a PNG of every dialog and window of the shell for people to look at.
+# Saves a PNG of every dialog and window of the shell for people to look at,
+# of every setting screen against a virtual printer (kq_screen_shots.exe), the
+# receipt the virtual printer made of the printer test screen's test page, and
+# the main window once more on a screen of 144 pixels per logical inch (in a
+# prefix of its own: Wine reads the scale from the prefix's registry).
 # tools/screenshots.sh [OUTPUT_FOLDER]   (default: $KQ_BUILD_DIR/screenshots)
 # Needs a built tree (kq_screenshots.exe) and ImageMagick's convert.
 set -euo pipefail
@@ -11,11 +15,35 @@ case "$out" in /*) ;; *) out=$PWD/$out ;; esac
 prefix=$build/win/wineprefix
 exe=$build/win/bin/kq_screenshots.exe
 [ -f "$exe" ] || cmake --build "$build/win" --target kq_screenshots
+screens=$build/win/bin/kq_screen_shots.exe
+[ -f "$screens" ] || cmake --build "$build/win" --target kq_screen_shots
 mkdir -p "$out"
 "$root/tests/harness/wine-prefix.sh" boot "$prefix"
 winout=$(WINEPREFIX=$prefix /usr/lib/wine/wine64 winepath -w "$out" 2>/dev/null </dev/null)
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     /usr/lib/wine/wine64 "$exe" "$winout" </dev/null || echo "some pictures failed" >&2
+WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    /usr/lib/wine/wine64 "$screens" "$winout" </dev/null || echo "some setting screen pictures failed" >&2
+# The null driver's screen is 1024 by 768, too small for the main window at
+# 144 dpi (1387 by 960): that picture is taken on an Xvfb screen of its own.
+shot144() {
+    local display="" xvfb=""
+    for n in $(seq 121 160); do
+        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
+    done
+    [ -n "$display" ] || return 1
+    Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    local p144=$build/win/shots-x11-dpi144 rc=0
+    DISPLAY=$display "$root/tests/harness/wine-prefix.sh" boot "$p144" x11 144 || rc=1
+    [ $rc = 0 ] && { DISPLAY=$display "$root/tests/harness/wine-run.sh" "$p144" "$exe" "$winout" \
+        --main-only </dev/null >/dev/null 2>&1 || rc=1; }
+    "$root/tests/harness/wine-prefix.sh" stop "$p144"
+    kill "$xvfb" 2>/dev/null || true
+    return $rc
+}
+shot144 || echo "the 144 dpi picture failed" >&2
 for f in "$out"/*.bmp; do
     # Without -alpha off the text comes out transparent.
     convert "$f" -alpha off "${f%.bmp}.png" && rm -f "$f"

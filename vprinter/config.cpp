@@ -272,9 +272,14 @@ std::string SerializeSettings(const PrinterSettings& s) {
         msw[std::to_string(k)] = picojson::value(double(v));
     for (auto [k, v] : s.customize)
         cv[std::to_string(k)] = picojson::value(double(v));
+    picojson::object counters;
+    counters["test_prints"] = picojson::value(double(s.counters.testPrints));
+    counters["cuts"] = picojson::value(double(s.counters.cuts));
+    counters["drawer_kicks"] = picojson::value(double(s.counters.drawerKicks));
     picojson::object root;
     root["memory_switches"] = picojson::value(msw);
     root["customize"] = picojson::value(cv);
+    root["counters"] = picojson::value(counters);
     return picojson::value(root).serialize(true);
 }
 
@@ -285,6 +290,18 @@ PrinterSettings MergeSettings(const PrinterSettings& defaults, std::string_view 
     err = kq::ParseJson(root, stateJson);
     if (!err.empty() || !root.is<picojson::object>()) return out;
     const auto& o = root.get<picojson::object>();
+    if (auto it = o.find("counters"); it != o.end() && it->second.is<picojson::object>()) {
+        const auto& c = it->second.get<picojson::object>();
+        auto read = [&c](const char* key, std::uint32_t& into) {
+            auto k = c.find(key);
+            if (k == c.end()) return;
+            if (auto n = Number(k->second); n && *n <= 0xFFFFFFFFu)
+                into = static_cast<std::uint32_t>(*n);
+        };
+        read("test_prints", out.counters.testPrints);
+        read("cuts", out.counters.cuts);
+        read("drawer_kicks", out.counters.drawerKicks);
+    }
     PrinterSettings stored;
     if (auto it = o.find("memory_switches"); it != o.end())
         if (!ReadTable(it->second, 255, 255, stored.memorySwitches)) return out;

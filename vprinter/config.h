@@ -25,11 +25,23 @@ struct PortConfig {
     std::string pipePath; // Pipe: \\.\pipe\kq\ZSDPRT001
 };
 
+// What the printer has done, counted across restarts and runs: test prints
+// (its own test page), cuts (full and partial, its test page's included) and
+// drawer kicks (one per command, whatever its pulse count).
+struct PrintCounters {
+    std::uint32_t testPrints = 0;
+    std::uint32_t cuts = 0;
+    std::uint32_t drawerKicks = 0;
+    bool operator==(const PrintCounters&) const = default;
+};
+
 // Memory switches (number -> 8 bits) and customize values (id -> value). The
-// numbers present are the ones the printer supports.
+// numbers present are the ones the printer supports. The counters are kept
+// with them in the state file.
 struct PrinterSettings {
     std::map<std::uint8_t, std::uint8_t> memorySwitches;
     std::map<std::uint16_t, std::uint32_t> customize;
+    PrintCounters counters;
     bool operator==(const PrinterSettings&) const = default;
 };
 
@@ -72,8 +84,9 @@ bool ParseHostPort(std::string_view text, std::string& host, std::uint16_t& port
 
 std::optional<Config> ParseConfig(std::string_view json, std::string& error);
 
-// State file of one printer: its current settings. Unknown numbers in the
-// file are ignored so that a changed configuration never fails to start.
+// State file of one printer: its current settings and counters. Unknown
+// numbers in the file are ignored so that a changed configuration never fails
+// to start; a counter that does not read as a number starts at 0.
 std::string SerializeSettings(const PrinterSettings& s);
 PrinterSettings MergeSettings(const PrinterSettings& defaults, std::string_view stateJson);
 

@@ -141,6 +141,23 @@ std::string ControlHandler::ForPrinter(Printer& p, const std::vector<std::string
     }
     if (cmd == "clients") return "ok " + std::to_string(p.Clients());
     if (cmd == "restarts") return "ok " + std::to_string(p.Restarts());
+    if (cmd == "counters") {
+        if (a.size() > 2 || (a.size() == 2 && a[1] != "clear"))
+            return "error usage: counters [clear]";
+        if (a.size() == 2) p.ClearCounters();
+        const PrintCounters c = p.Counters();
+        return "ok test_prints=" + std::to_string(c.testPrints) +
+               " cuts=" + std::to_string(c.cuts) + " drawer_kicks=" + std::to_string(c.drawerKicks);
+    }
+    if (cmd == "msw" && a.size() == 3) {
+        std::uint32_t n = 0, value = 0;
+        if (!ParseNum<std::uint32_t>(a[1], 10, 255u, n) ||
+            !ParseNum<std::uint32_t>(a[2], 10, 255u, value))
+            return "error usage: msw <n> [value 0..255]";
+        if (!p.WriteMemorySwitch(static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(value)))
+            return "error no such memory switch, or it could not be stored";
+        return "ok " + std::to_string(value);
+    }
     if (cmd == "cv" && a.size() == 3) {
         std::uint32_t id = 0, value = 0;
         if (!ParseNum<std::uint32_t>(a[1], 10, 0xFFFFu, id) ||

@@ -17,8 +17,9 @@
 //   [@<name>] received [clear]    hex of the bytes received so far
 //   [@<name>] clients             number of connected clients
 //   [@<name>] restarts            number of restarts so far
-//   [@<name>] msw <n>             a memory switch (decimal)
+//   [@<name>] msw <n> [value]     a memory switch (decimal); with a value, stores it
 //   [@<name>] cv <id> [value]     a customize value (decimal); with a value, stores it
+//   [@<name>] counters [clear]    test prints, cuts and drawer kicks so far (or zeroes them)
 //   [@<name>] print               the setup of the next receipt (paper, width, dpi, ...)
 //   [@<name>] print end           ends the receipt in progress, as a pause would
 //   [@<name>] receipts ...        the printed receipts (receipt_store.h)

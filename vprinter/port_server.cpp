@@ -234,9 +234,10 @@ void PortServer::Run() {
         // One client at a time: the TCP listener stays open to turn others
         // away; the one pipe instance is taken by this client.
         Serve(*link);
-        // A port whose link went down is gone before its client sees the
-        // close: a client that reconnects at once is refused, not taken into
-        // a listener about to be closed. (The pipe is the link's own handle.)
+        // A drop or restart closes the TCP port before the client sees its
+        // link end: a client that reconnects at once is refused, not taken into
+        // the backlog of a listener about to close (and then reset). The pipe
+        // is the link's own handle, closed after it.
         if (port_.kind == PortConfig::Kind::Tcp && !printer_.LinkUp(NowMs())) CloseListener();
         link.reset();
         if (port_.kind == PortConfig::Kind::Pipe) CloseListener();

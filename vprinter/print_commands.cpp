@@ -202,6 +202,9 @@ CommandMeasure MeasureGsParen(Span in) {
     const std::uint8_t fn = in[2];
     const std::size_t n = Le16(in, 3);
     switch (fn) {
+    case 'A': // test print: the session prints the test page
+        if (n == 2) return Fixed(in, PrintOp::HostRequest, 7);
+        return Streamed(PrintOp::Unsupported, 5, n);
     case 'E':
         if (n >= 1 && n <= kMaxSettingData) return Fixed(in, PrintOp::HostRequest, 5 + n);
         return Streamed(PrintOp::Unsupported, 5, n);

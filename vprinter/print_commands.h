@@ -23,7 +23,7 @@ enum class PrintOp : std::uint8_t {
     LineFeed,       // LF
     Tab,            // HT
     CarriageReturn, // CR: ignored
-    HostRequest,    // answered by the session (protocol.h): 10 04, 10 14 07, 1D 49, 1D 28 45, 1D 72
+    HostRequest,    // the session takes it (protocol.h): 10 04, 10 14 07, 1D 49, 1D 28 45/41, 1D 72
     Initialize,     // ESC @
     RightSpacing,   // ESC SP n
     PrintMode,      // ESC ! n

@@ -272,9 +272,11 @@ void PrintInterpreter::Command(const CommandMeasure& m, std::span<const std::uin
         const bool partial =
             mode == 1 || mode == '1' || mode == 66 || (h[0] == 0x1B && h[1] == 'm');
         EndReceipt(partial ? ReceiptEnd::PartialCut : ReceiptEnd::Cut);
+        ++counts_.cuts;
         break;
     }
     case PrintOp::DrawerKick:
+        ++counts_.drawerKicks;
         if (h[0] == 0x10)
             Note(at, "drawer kick: pin " + std::to_string(arg(3) ? 5 : 2) + ", " +
                          std::to_string(arg(4) * 100) + " ms");

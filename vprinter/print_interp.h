@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vprinter/print_commands.h"
@@ -80,6 +81,13 @@ public:
 
     bool ReceiptInProgress() const { return started_; }
     std::vector<Receipt> TakeReceipts();
+
+    // Cuts (full and partial) and drawer kicks carried out since the last call.
+    struct Counts {
+        std::uint32_t cuts = 0;
+        std::uint32_t drawerKicks = 0;
+    };
+    Counts TakeCounts() { return std::exchange(counts_, Counts{}); }
 
     const StoredGraphics& Graphics() const { return graphics_; }
     void SetGraphics(StoredGraphics g);
@@ -146,6 +154,7 @@ private:
     std::size_t graphicsCapacity_;
     StoredGraphics graphics_;
     bool graphicsChanged_ = false;
+    Counts counts_;
 
     // Parsing.
     Bytes pending_;

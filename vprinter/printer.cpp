@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vprinter/test_page.h"
+
 namespace kq::vprinter {
 
 namespace {
@@ -213,6 +215,25 @@ bool Printer::WriteCustomize(std::uint16_t id, std::uint32_t value) {
     return true;
 }
 
+PrintCounters Printer::Counters() const {
+    KQ_LOCKED;
+    return s_.settings.counters;
+}
+
+void Printer::ClearCounters() {
+    KQ_LOCKED;
+    s_.settings.counters = {};
+    if (persist_) persist_(config_.name, s_.settings);
+}
+
+void Printer::Count(const PrintCounters& more) {
+    KQ_LOCKED;
+    s_.settings.counters.testPrints += more.testPrints;
+    s_.settings.counters.cuts += more.cuts;
+    s_.settings.counters.drawerKicks += more.drawerKicks;
+    if (persist_) persist_(config_.name, s_.settings);
+}
+
 #undef KQ_LOCKED
 
 // ---- print side ------------------------------------------------------------------
@@ -271,6 +292,22 @@ void Printer::Print(std::span<const std::uint8_t> bytes, std::uint64_t offset, M
     Deliver();
 }
 
+void Printer::TestPrint(std::uint8_t test, std::uint64_t offset, Millis now) {
+    const TestPrintKind kind = TestPrintOf(test);
+    if (kind == TestPrintKind::None) {
+        {
+            std::lock_guard<std::mutex> lock(printMu_);
+            interp_.AddNote(offset, "GS ( A test " + std::to_string(test) +
+                                        ": not supported (2 settings, 3 settings and pattern)");
+        }
+        Deliver();
+        return;
+    }
+    Count(PrintCounters{1, 0, 0});
+    const Bytes page = TestPageBytes(config_, Get().settings, CurrentSetup(), kind);
+    Print(page, offset, now);
+}
+
 void Printer::EndJob() {
     {
         std::lock_guard<std::mutex> lock(printMu_);
@@ -320,11 +357,14 @@ void Printer::Deliver() {
     std::lock_guard<std::mutex> order(deliverMu_);
     std::vector<Receipt> receipts;
     std::optional<StoredGraphics> graphics;
+    PrintInterpreter::Counts counts;
     {
         std::lock_guard<std::mutex> lock(printMu_);
         receipts = interp_.TakeReceipts();
         if (interp_.TakeGraphicsChanged()) graphics = interp_.Graphics();
+        counts = interp_.TakeCounts();
     }
+    if (counts.cuts || counts.drawerKicks) Count(PrintCounters{0, counts.cuts, counts.drawerKicks});
     if (graphics && hooks_.storeGraphics) hooks_.storeGraphics(*graphics);
     for (auto& r : receipts)
         if (hooks_.receipt) hooks_.receipt(std::move(r));
@@ -348,10 +388,12 @@ Session::~Session() {
 void Session::OnReceive(std::span<const std::uint8_t> bytes, Millis now) {
     printer_.LogReceived(bytes);
     splitter_.Feed(bytes, [&](const CommandSplitter::Item& item) {
-        if (item.kind == CommandSplitter::Item::Kind::Print)
+        if (item.kind == CommandSplitter::Item::Kind::Print) {
             printer_.Print(item.bytes, item.offset, now);
-        else
+        } else {
+            requestOffset_ = item.offset;
             Handle(item.request, now);
+        }
     });
 }
 
@@ -419,6 +461,9 @@ void Session::Answer(const Request& r, Millis now) {
         break;
     case RequestKind::Initialize:
     case RequestKind::PrintData:
+        break;
+    case RequestKind::TestPrint:
+        printer_.TestPrint(r.arg, requestOffset_, now);
         break;
     case RequestKind::TransmitStatus: {
         // GS r 1: the paper sensors; GS r 2: the drawer (as 10 04 4 and 10 04 1).

@@ -85,11 +85,19 @@ public:
     bool WriteMemorySwitch(std::uint8_t n, std::uint8_t value);
     bool WriteCustomize(std::uint16_t id, std::uint32_t value);
 
+    // Test prints, cuts and drawer kicks so far (kept with the settings).
+    PrintCounters Counters() const;
+    void ClearCounters();
+
     // Print side. Print data from a session; `offset` is its place in the
     // connection's stream. While the status word reports an error, printing
     // stops: the receipt in progress ends and new data waits (bounded) until
     // the error is gone.
     void Print(std::span<const std::uint8_t> bytes, std::uint64_t offset, Millis now);
+    // GS ( A: the printer prints its own test page (test_page.h) into the
+    // print data at `offset` and counts it; a test it does not carry out is
+    // noted in the receipt.
+    void TestPrint(std::uint8_t test, std::uint64_t offset, Millis now);
     // The connection ended.
     void EndJob();
     // Ends the job when the host paused longer than the configured pause.
@@ -106,6 +114,8 @@ private:
     void Deliver();
     void PrintPowerOn();
     void RefreshSetup();
+    // Adds to the counters and stores them (a failed store keeps counting).
+    void Count(const PrintCounters& more);
 
     const PrinterConfig config_;
     PersistFn persist_;
@@ -161,7 +171,8 @@ private:
     Printer& printer_;
     std::uint64_t epoch_;
     CommandSplitter splitter_;
-    std::deque<Request> held_; // requests waiting while the printer is busy
+    std::deque<Request> held_;        // requests waiting while the printer is busy
+    std::uint64_t requestOffset_ = 0; // of the request being handled, in the stream
     struct Out {
         Millis due;
         Bytes bytes;

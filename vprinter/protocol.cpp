@@ -208,6 +208,10 @@ Bytes EncodeReadCustomize(std::uint16_t id) {
     return EncodeSetting(SettingFn::ReadCustomize, d);
 }
 
+Bytes EncodeTestPrint(std::uint8_t test) {
+    return {kGS, 0x28, 0x41, 0x02, 0x00, 0x00, test};
+}
+
 RequestParse ParseRequest(std::span<const std::uint8_t> in) {
     RequestParse r;
     if (in.empty()) return r;
@@ -254,6 +258,14 @@ RequestParse ParseRequest(std::span<const std::uint8_t> in) {
         }
         if (in[1] == 0x28) {
             if (need(3)) return r;
+            if (in[2] == 0x41) { // test print: exactly two bytes of parameters
+                if (need(5)) return r;
+                if (in[3] != 2 || in[4] != 0) return printData();
+                if (need(7)) return r;
+                complete(7, RequestKind::TestPrint, in[6]);
+                r.request.data.assign(in.begin() + 5, in.begin() + 7);
+                return r;
+            }
             if (in[2] != 0x45) return printData();
             if (need(5)) return r;
             const std::size_t n = in[3] | (std::size_t(in[4]) << 8);

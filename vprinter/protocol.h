@@ -13,6 +13,7 @@
 //   1D 49 n               identity query, n = IdentityField     -> text reply
 //   1D 28 45 pL pH fn d.. setting mode, pL + 256*pH bytes follow (fn and d)
 //   1D 72 n               transmit status (n 1 paper, 2 drawer)  -> one status byte
+//   1D 28 41 02 00 n m    test print: the printer prints its own test page
 // Everything else is print data, which the printer prints (print_commands.h).
 //
 // Printer to host (replies), framed by the first byte:
@@ -126,6 +127,7 @@ enum class RequestKind : std::uint8_t {
     Identity,       // arg = IdentityField
     Setting,        // fn, data
     TransmitStatus, // GS r n: arg = n (1 paper sensors, 2 drawer), answered like 10 04 4 / 10 04 1
+    TestPrint,      // GS ( A 02 00 n m: arg = m (the test), data = {n, m}; printed, not answered
 };
 
 struct Request {
@@ -153,6 +155,9 @@ Bytes EncodeWriteMemorySwitch(std::uint8_t sw, std::uint8_t value);
 Bytes EncodeReadMemorySwitch(std::uint8_t sw);
 Bytes EncodeWriteCustomize(std::uint16_t id, std::uint32_t value);
 Bytes EncodeReadCustomize(std::uint16_t id);
+// GS ( A: the printer's own test print; `test` 2 (or '2') the settings page,
+// 3 (or '3') the settings page and a rolling pattern.
+Bytes EncodeTestPrint(std::uint8_t test);
 
 // Result of parsing the front of a byte stream.
 enum class ParseState : std::uint8_t {

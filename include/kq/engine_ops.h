@@ -32,8 +32,10 @@ inline constexpr EngineArg kAccepted = 0x101;
 inline constexpr EngineArg kCancel = 0x102;
 // (kApply, 1): the settings are complete and the printer restarts to take
 // them; leaves a setting mode this engine entered and marks the document
-// "Past" until the printer was seen going down and answering again.
-// (kApply, 0): nothing to restart. 1, or the printer error of leaving the mode.
+// "Past" until the printer was seen going down and answering again. When the
+// engine had entered no setting mode, nothing was written and no restart is
+// expected. (kApply, 0): nothing to restart. 1, or the printer error of
+// leaving the mode.
 inline constexpr EngineArg kApply = 0x103;
 } // namespace devinfo_op
 
@@ -45,6 +47,15 @@ inline constexpr EngineArg kReady = 0x201;
 // Ends the wait: leaves a setting mode this engine entered. 1.
 inline constexpr EngineArg kRelease = 0x202;
 } // namespace customize_op
+
+// The pattern argument of the printer-test engine's test prints (type 10,
+// engine slots 4, 7 and 14) that asks the printer for its own test page (its
+// identity, settings and character set) instead of lines of digits; the
+// lines argument is not used then.
+namespace printer_test_op {
+inline constexpr EngineArg kTestPage = 0x301;
+inline constexpr EngineArg kTestPageWithPattern = 0x302; // and a rolling pattern
+} // namespace printer_test_op
 
 // Key under which the backup export stores the command line's device name
 // (SetValue / GetValue of the device information engine).

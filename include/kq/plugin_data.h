@@ -72,6 +72,12 @@ public:
     virtual bool SettingFileExists(const wchar_t* deviceName, const wchar_t* portName) = 0;
     // Plug-ins enable the save of the setting file at exit (1) or keep it off.
     virtual void SetSaveFlag(int32_t flag) = 0;
+    // Added after SetSaveFlag, moving no earlier slot: the block at `index`
+    // (0 .. GetCount() - 1, registration order) as its id, kind, reserved
+    // value and current size. 0; -1 (kPluginNoBlock) for an index out of
+    // range or a null `out`, which is then left as it was. The backup file
+    // export walks the blocks with it.
+    virtual int32_t GetBlockInfo(int32_t index, PluginBlockDesc* out) = 0;
 };
 
 } // namespace kq

@@ -142,11 +142,14 @@ public:
 
     int32_t Apply(EngineArg restart) {
         if (link.offline()) return kEngineOffline;
-        if (link.inSettingMode()) {
+        // The printer restarts only when it leaves a setting mode it had
+        // entered: without one nothing was written and no restart follows.
+        const bool left = link.inSettingMode();
+        if (left) {
             int32_t rc = link.Leave();
             if (rc != kEngineSuccess && rc != kDeviceInfoLinkLost) return rc;
         }
-        if (restart == 1) {
+        if (restart == 1 && left) {
             StopWatch();
             restartPending_ = true;
             dropSeen_ = false;

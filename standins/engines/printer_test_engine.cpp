@@ -74,8 +74,16 @@ private:
     int32_t GetParam(EngineArg id, EngineArg out) {
         return Run([&] { return Put(out, static_cast<int32_t>(params.Get(id))); });
     }
+    // Lines of digits, or the printer's own test page (printer_test_op).
     int32_t Print(EngineArg pattern, EngineArg lines) {
         return Printer([&] {
+            if (pattern == printer_test_op::kTestPage ||
+                pattern == printer_test_op::kTestPageWithPattern) {
+                int32_t rc =
+                    link.Send(vp::EncodeTestPrint(pattern == printer_test_op::kTestPage ? 2 : 3));
+                if (rc == kEngineSuccess) params.Set(kCounter, params.Get(kCounter) + 1);
+                return rc;
+            }
             if (lines < 1 || lines > 50) return kEngineBadArgument;
             vp::Bytes text;
             for (EngineArg i = 0; i < lines; ++i) {

@@ -161,7 +161,7 @@ TEST_F(StartupTest, ListedZsdprtPortIsOpenedWithoutTheDialog) {
     script_.found = &port;
     script_.testResult = 0x80000001;
     CKQUtilApp app(Options(L"/bM /pZSDPRT001"));
-    EXPECT_FALSE(app.InitInstance()); // start-up ends before the main window
+    EXPECT_TRUE(app.InitInstance()); // start-up ends in the main window
     EXPECT_EQ(script_.modalRuns, 0);
     EXPECT_EQ(script_.tests, 1);
     EXPECT_EQ(script_.opens, 1);
@@ -222,7 +222,7 @@ TEST_F(StartupTest, DriverModeGivesTheDialogTheDriverAndFillsTheQueue) {
 
 TEST_F(StartupTest, OfflineFileModeOpensNoPrinter) {
     CKQUtilApp app(Options(L"/bM /mFCERTD:\\x.dat \"/nMMy Printer\""));
-    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(app.InitInstance());
     EXPECT_EQ(script_.modalRuns, 0);
     EXPECT_EQ(std::wstring(FixedText(app.Data().selected.port.printerName)), L"My Printer");
     EXPECT_EQ(app.CommStatus(), static_cast<KQResult>(0x80000005));
@@ -230,6 +230,25 @@ TEST_F(StartupTest, OfflineFileModeOpensNoPrinter) {
     app.GetService(kServiceComm, &comm);
     EXPECT_EQ(comm, nullptr);
     EXPECT_FALSE(app.HoldsEngine(kEngineDeviceInfo));
+    app.ExitInstance();
+}
+
+TEST_F(StartupTest, StartUpEndsInTheMainWindowInFrontOfOthers) {
+    CKQUtilApp app(Options(L"/bM"));
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_NE(nullptr, frame);
+    HWND w = frame->hwnd();
+    EXPECT_EQ(w, app.MainWindow());
+    EXPECT_TRUE(::IsWindowVisible(w));
+    EXPECT_EQ(L"KQUtility Ver.1.0.0", frame->GetText()); // UtilityName, UtilityVersion
+    EXPECT_FALSE(::GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST); // in front, not on top
+    // The property a second instance looks for, taken away with the window.
+    const std::wstring property = CKQUtilApp::InstanceProperty(L"KQ-R80");
+    EXPECT_NE(nullptr, ::GetPropW(w, property.c_str()));
+    ::SendMessageW(w, WM_CLOSE, 0, 0); // nothing changed: closes without a question
+    EXPECT_FALSE(::IsWindow(w));
+    EXPECT_TRUE(sink_.texts.empty());
     app.ExitInstance();
 }
 

@@ -34,12 +34,6 @@ protected:
         ASSERT_TRUE(di_ && cv_);
         ASSERT_EQ(di_->Load(), 1);
     }
-    // A setting written and setting mode left: the printer restarts.
-    void WriteAndRestart() {
-        ASSERT_EQ(cv_->ModeIn(), 1);
-        ASSERT_EQ(cv_->Set(2, 5), 1);
-        ASSERT_EQ(cv_->ModeOut(), 1);
-    }
     IDeviceInfoManager* di_ = nullptr;
     ICustomizeValueManager* cv_ = nullptr;
 };
@@ -63,10 +57,13 @@ TEST_F(BatchSaveTest, AcceptedAnswersReadyBusyAndLinkLost) {
 TEST_F(BatchSaveTest, FormatReadsPastUntilTheRestartCompleted) {
     EXPECT_EQ(Format(di_), "Current");
     ASSERT_EQ(di_->GetCommand(devinfo_op::kApply, 1, 0, 0, 0, 0), 1);
+    EXPECT_EQ(Format(di_), "Current") << "no setting mode was left: no restart follows";
+    // The batch write: setting mode entered through engine 1, a value written
+    // by another engine, the mode left by the apply: the printer restarts.
+    ASSERT_EQ(di_->ModeIn(), 1);
+    ASSERT_EQ(cv_->Set(2, 5), 1);
+    ASSERT_EQ(di_->GetCommand(devinfo_op::kApply, 1, 0, 0, 0, 0), 1);
     EXPECT_EQ(Format(di_), "Past");
-    EXPECT_EQ(Accepted(di_), 1) << "still up: not restarted yet";
-    EXPECT_EQ(Format(di_), "Past");
-    WriteAndRestart();
     // The shell closes the port itself once the printer went down and reopens it
     // when the printer is back; the engine still learns that it went down in between.
     ASSERT_TRUE(WaitLinkLost());
@@ -74,9 +71,11 @@ TEST_F(BatchSaveTest, FormatReadsPastUntilTheRestartCompleted) {
     ASSERT_TRUE(Reconnect());
     EXPECT_EQ(Accepted(di_), 1);
     EXPECT_EQ(Format(di_), "Current");
+    EXPECT_EQ(printer_.Control("cv 2"), "ok 5");
 }
 
 TEST_F(BatchSaveTest, LinkLostDuringTheRestartAsksForAReconnect) {
+    ASSERT_EQ(di_->ModeIn(), 1);
     ASSERT_EQ(di_->GetCommand(devinfo_op::kApply, 1, 0, 0, 0, 0), 1);
     printer_.Control("restart 1500");
     ASSERT_TRUE(WaitLinkLost());

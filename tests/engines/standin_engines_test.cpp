@@ -214,6 +214,29 @@ TEST_F(EngineStandinTest, ObjectEnginesSendTheirCommands) {
         registry_->ReleaseEngine(type);
 }
 
+// The test page is the printer's own; the printer counts it, the cut that
+// ends it, the cut and the drawer kick of the other engines. A status request
+// after print data is answered once that data is printed, so the counters are
+// read after it.
+TEST_F(EngineStandinTest, TheTestPageCutsAndDrawerKicksArriveAtThePrinter) {
+    auto* cut = Engine<ICutPaperCtrlManager>(kEngineCutPaperCtrl);
+    auto* drawer = Engine<IPeripheralEquipmentManager>(kEnginePeripheralEquipment);
+    auto* test = Engine<IPrinterTestManager>(kEnginePrinterTest);
+    ASSERT_TRUE(cut && drawer && test);
+    printer_.Control("counters clear");
+    EXPECT_EQ(test->Op13(printer_test_op::kTestPage, 0), 1); // engine slot 14
+    EXPECT_EQ(cut->Op5(3, 1), 1);                            // feed 3 lines, partial cut
+    EXPECT_EQ(drawer->Op6(1, 100, 100, 2, 0, 0), 1);         // two pulses: one kick command each
+    int32_t status = 0;
+    EXPECT_EQ(test->Op7(1, reinterpret_cast<EngineArg>(&status)), 1);
+    EXPECT_EQ(printer_.Control("counters"), "ok test_prints=1 cuts=2 drawer_kicks=2");
+    int32_t count = -1;
+    EXPECT_EQ(test->Op6(reinterpret_cast<EngineArg>(&count)), 1);
+    EXPECT_EQ(count, 1);
+    for (int32_t type : {kEngineCutPaperCtrl, kEnginePeripheralEquipment, kEnginePrinterTest})
+        registry_->ReleaseEngine(type);
+}
+
 TEST_F(EngineStandinTest, OfflineInitializeStillGivesEngines) {
     CEngineManager offline;
     offline.SetEngineFolder(kq::test::ExeFolder());

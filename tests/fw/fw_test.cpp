@@ -101,16 +101,7 @@ TEST(Window, SelfDeletionWaitsForTheRunningHandler) {
     EXPECT_TRUE(sawFinished); // PostNcDestroy ran only after the handler returned
 }
 
-TEST(Window, DeletingTheObjectDetachesBeforeDestroying) {
-    auto* p = new Probe;
-    ASSERT_TRUE(p->Make());
-    HWND h = p->hwnd();
-    int* count = &p->destroyed;
-    (void)count;
-    delete p; // WM_DESTROY must not reach the half-destroyed Probe
-    EXPECT_FALSE(::IsWindow(h));
-    EXPECT_EQ(nullptr, fw::Window::FromHandle(h));
-}
+// Detaching before destroying is asserted in lifetime_test.cpp.
 
 struct AutoOk : fw::Dialog {
     AutoOk() : fw::Dialog(IDD_SELECT_LANG) {}
@@ -211,14 +202,13 @@ struct TestView : fw::View {
 
 TEST(DocTemplate, BuildsFrameDocumentAndViewAndSetsTheMainWindow) {
     fw::App app;
-    fw::SingleDocTemplate tmpl([] { return std::make_unique<Doc>(); },
-                               [] { return std::make_unique<fw::FrameWnd>(); },
-                               [](HWND parent, fw::Document*) -> std::unique_ptr<fw::Window> {
-                                   auto v = std::make_unique<TestView>();
-                                   if (!v->Create(parent, fw::kFirstPane, {0, 0, 10, 10}))
-                                       return nullptr;
-                                   return v;
-                               });
+    fw::SingleDocTemplate tmpl(
+        [] { return std::make_unique<Doc>(); }, [] { return std::make_unique<fw::FrameWnd>(); },
+        [](HWND parent, UINT id, fw::Document*) -> std::unique_ptr<fw::Window> {
+            auto v = std::make_unique<TestView>();
+            if (!v->Create(parent, id, {0, 0, 10, 10})) return nullptr;
+            return v;
+        });
     fw::FrameWnd* frame = tmpl.OpenDocumentFile(L"KQ", false);
     ASSERT_NE(nullptr, frame);
     EXPECT_EQ(frame->hwnd(), app.MainWindow());

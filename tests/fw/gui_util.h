@@ -35,4 +35,24 @@ inline void PumpFor(DWORD ms) {
     PumpUntil([] { return false; }, ms);
 }
 
+// Presses Tab in `from` (a control of a top-level window of this thread) and
+// answers where the focus went. GUI tests run side by side on one desktop, so
+// another test's window may take the activation meanwhile; such a try (focus
+// lost to nobody) is made again, a few times.
+inline HWND FocusAfterTab(HWND topLevel, HWND from) {
+    HWND focus = nullptr;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ::SetForegroundWindow(topLevel);
+        ::SetActiveWindow(topLevel);
+        ::SetFocus(from);
+        if (::GetFocus() != from) continue;
+        ::PostMessageW(from, WM_KEYDOWN, VK_TAB, 0);
+        ::PostMessageW(from, WM_KEYUP, VK_TAB, 0);
+        PumpPending();
+        focus = ::GetFocus();
+        if (focus) break; // moved, or stayed: either is the answer
+    }
+    return focus;
+}
+
 } // namespace kqtest

@@ -1,6 +1,7 @@
 #!/bin/bash
-# wine-prefix.sh boot|stop PREFIX [null|x11]
+# wine-prefix.sh boot|stop PREFIX [null|x11] [DPI]
 # boot: create and boot a private prefix once, keep its wineserver running.
+#       DPI (pixels per logical inch, e.g. 144) sets the prefix's screen scale.
 # stop: stop that prefix's wineserver.
 # Every stream is detached: wineserver and Wine's services inherit them, and a
 # caller waiting for end-of-file (ctest, $(...), a pipe) would hang otherwise.
@@ -8,12 +9,26 @@ set -eu
 action=$1
 prefix=$2
 graphics=${3:-null}
+dpi=${4:-}
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINE=/usr/lib/wine/wine64
 
 # Runs a command with every stream detached and without the lock descriptor,
 # which Wine's background processes would otherwise inherit and hold.
 quiet() { "$@" </dev/null >/dev/null 2>&1 9>&-; }
+
+# Wine's own fonts (Marlett draws the caption buttons, Tahoma the dialogs)
+# come with Debian's fonts-wine in /usr/share/wine/fonts, but this Wine looks
+# for them one folder higher (<data folder>/../fonts, /usr/share/fonts), and
+# nothing puts them into a prefix: windows then show the caption buttons as
+# letters ("r" for close). A copy in the prefix's own Fonts folder is found by
+# every Wine process started afterwards, in new and in existing prefixes.
+wine_fonts=/usr/share/wine/fonts
+install_fonts() {
+    local fonts="$prefix/drive_c/windows/Fonts"
+    [ -d "$wine_fonts" ] && [ -d "$fonts" ] || return 0
+    cp -n "$wine_fonts"/*.ttf "$wine_fonts"/*.fon "$fonts"/ 2>/dev/null || true
+}
 
 case "$action" in
 boot)
@@ -35,6 +50,10 @@ boot)
         quiet wineserver -p || true
         touch "$prefix/.kq-booted"
     fi
+    install_fonts
+    if [ -n "$dpi" ]; then
+        quiet $WINE reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
+    fi
     # A long-lived Wine process keeps Wine's own services (services.exe,
     # explorer.exe) running for the whole test run. Started here with every
     # stream detached, they are not restarted by a test program, whose output
@@ -55,7 +74,7 @@ stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
 *)
-    echo "usage: $0 boot|stop PREFIX [null|x11]" >&2
+    echo "usage: $0 boot|stop PREFIX [null|x11] [DPI]" >&2
     exit 2
     ;;
 esac

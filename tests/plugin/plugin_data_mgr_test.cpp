@@ -64,6 +64,29 @@ TEST(PluginBlocks, WriteStampsSizeAndReadFillsWithZero) {
     EXPECT_EQ(out[0], 0); // the caller's buffer stays zero-filled
 }
 
+// The blocks can be walked in registration order with their current sizes;
+// an index outside them, or no record, leaves the caller's record alone.
+TEST(PluginBlocks, BlockInfoWalksTheBlocks) {
+    CPluginDataMgr m;
+    Fill(m);
+    std::vector<uint8_t> bigger(100, 0x22);
+    ASSERT_EQ(m.WriteBlock(9, bigger.data(), 100), 0);
+    PluginBlockDesc d{};
+    ASSERT_EQ(m.GetBlockInfo(0, &d), 0);
+    EXPECT_EQ(d.id, 7);
+    EXPECT_EQ(d.kind, 2);
+    EXPECT_EQ(d.size, 40);
+    ASSERT_EQ(m.GetBlockInfo(1, &d), 0);
+    EXPECT_EQ(d.id, 9);
+    EXPECT_EQ(d.size, 100) << "the size of the last write";
+    const PluginBlockDesc before = d;
+    for (int32_t index : {-1, 2}) {
+        EXPECT_EQ(m.GetBlockInfo(index, &d), kPluginNoBlock) << index;
+        EXPECT_EQ(std::memcmp(&d, &before, sizeof d), 0) << index;
+    }
+    EXPECT_EQ(m.GetBlockInfo(0, nullptr), kPluginNoBlock);
+}
+
 TEST(SettingFile, SaveOnlyWithTheFlagAndRoundTrip) {
     TempDir dir;
     const std::wstring file = dir.Str() + L"\\PORT_0\\KQ-R80_Setting.DAT";

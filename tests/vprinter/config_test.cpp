@@ -77,3 +77,13 @@ TEST(VprinterConfig, StateFileKeepsOnlyWhatTheConfigurationSupports) {
     EXPECT_EQ(MergeSettings(defaults, "{\"memory_swit"), defaults);
     EXPECT_EQ(MergeSettings(defaults, R"({"customize": {"1": -4}})"), defaults);
 }
+
+TEST(VprinterConfig, StateFileKeepsTheCountersAndReadsBadOnesAsZero) {
+    PrinterSettings counted;
+    counted.counters = {3, 7, 2};
+    EXPECT_EQ(MergeSettings({}, SerializeSettings(counted)).counters, counted.counters);
+    const PrinterSettings bad =
+        MergeSettings({}, R"({"counters": {"test_prints": -1, "cuts": "x", "drawer_kicks": 4}})");
+    EXPECT_EQ(bad.counters, (PrintCounters{0, 0, 4}));
+    EXPECT_EQ(MergeSettings({}, R"({"counters": {"cuts": "0x1FFFFFFFF"}})").counters.cuts, 0u);
+}

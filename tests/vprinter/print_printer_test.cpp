@@ -149,6 +149,66 @@ TEST(VprinterPrinting, APaperWidthCustomizeValueNarrowsTheNextReceipt) {
     EXPECT_EQ(control.Execute("receipts", 700), "error no receipt store");
 }
 
+// GS ( A prints the printer's own test page at the paper in use, ending in a
+// cut; the counters see test prints, cuts and drawer kicks arrive, and are
+// stored with the settings.
+TEST(VprinterPrinting, TheTestPageAndTheCountersOfTestsCutsAndDrawerKicks) {
+    int stores = 0;
+    PrinterSettings stored;
+    std::vector<Receipt> receipts;
+    PrinterConfig config = PrintingConfig();
+    config.defaults.memorySwitches = {{1, 0x81}, {2, 0}};
+    Printer printer{config, config.defaults, 500,
+                    [&](const std::string&, const PrinterSettings& s) {
+                        ++stores;
+                        stored = s;
+                        return true;
+                    },
+                    PrintHooks{[&](Receipt&& r) { receipts.push_back(std::move(r)); }, {}}};
+    ControlHandler control({&printer}, nullptr);
+    Session session(printer, 0);
+    EXPECT_EQ(control.Execute("counters", 0), "ok test_prints=0 cuts=0 drawer_kicks=0");
+
+    session.OnReceive(EncodeTestPrint(2), 0);
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_EQ(receipts[0].end, ReceiptEnd::PartialCut);
+    EXPECT_EQ(receipts[0].setup.width, 576);
+    const std::u32string page = TextOf(receipts[0]);
+    const char32_t* expected[] = {U"KQ-R80", U"*** TEST PRINT ***", U"Msw1 10000001",
+                                  U"3=6",    U"Test prints   1",    U"End of test print"};
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_NE(page.find(expected[i]), std::u32string::npos) << "text " << i;
+    EXPECT_EQ(control.Execute("counters", 0), "ok test_prints=1 cuts=1 drawer_kicks=0");
+    EXPECT_EQ(stored.counters, (PrintCounters{1, 1, 0}));
+
+    session.OnReceive(
+        T("x\n") + B({0x1B, 'p', 0, 50, 50}) + B({0x10, 0x14, 1, 0, 1}) + kCut + B({0x1B, 'm'}), 0);
+    EXPECT_EQ(control.Execute("counters", 0), "ok test_prints=1 cuts=3 drawer_kicks=2");
+
+    // A test this printer does not carry out (the hexadecimal dump) is noted, not counted.
+    session.OnReceive(EncodeTestPrint(1), 0);
+    printer.FinishReceipt();
+    ASSERT_FALSE(receipts.back().notes.empty());
+    EXPECT_NE(receipts.back().notes[0].text.find("not supported"), std::string::npos);
+
+    // The narrower paper lays the page out for its own width.
+    EXPECT_EQ(control.Execute("cv 3 2", 0), "ok 2");
+    session.OnReceive(EncodeTestPrint('3'), 0);
+    EXPECT_EQ(receipts.back().setup.width, 384);
+    EXPECT_NE(TextOf(receipts.back()).find(U"Rolling pattern"), std::u32string::npos);
+    for (const auto& band : receipts.back().bands)
+        for (const auto& g : band.glyphs)
+            ASSERT_LE(g.x + g.w, 384);
+    EXPECT_EQ(control.Execute("counters", 0), "ok test_prints=2 cuts=4 drawer_kicks=2");
+
+    EXPECT_EQ(control.Execute("counters clear", 0), "ok test_prints=0 cuts=0 drawer_kicks=0");
+    EXPECT_EQ(stored.counters, PrintCounters{});
+    EXPECT_GT(stores, 3);
+    EXPECT_EQ(control.Execute("msw 2 5", 0), "ok 5");
+    EXPECT_EQ(control.Execute("msw 2", 0), "ok 5");
+    EXPECT_EQ(control.Execute("msw 9 5", 0).rfind("error", 0), 0u);
+}
+
 TEST(VprinterPrinting, ARestartDropsWaitingDataAndTheLineInProgress) {
     Fixture f;
     f.Send(T("unfinished"));

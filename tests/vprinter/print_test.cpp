@@ -37,7 +37,9 @@ TEST(VprinterCommands, TableGivesEveryCommandItsLengthAndNoPrefixCompletesEarly)
         {B({0x10, 0x04, 1}), PrintOp::HostRequest, 3, 0},
         {B({0x1D, '(', 'E', 3, 0, 6, 1, 0}), PrintOp::HostRequest, 8, 0},
         {B({0x1D, '(', 'E', 0, 2}), PrintOp::Unsupported, 5, 512}, // longer than setting mode takes
-        {B({0x1D, '(', 'A', 2, 0}), PrintOp::Unsupported, 5, 2},
+        {B({0x1D, '(', 'A', 2, 0, 0, 2}), PrintOp::HostRequest, 7, 0}, // test print
+        {B({0x1D, '(', 'A', 3, 0}), PrintOp::Unsupported, 5, 3},
+        {B({0x1D, '(', 'B', 2, 0}), PrintOp::Unsupported, 5, 2},
         {B({0x1B, 'L'}), PrintOp::Unsupported, 2, 0},
         {B({0x1B, 0x99}), PrintOp::Unknown, 2, 0},
         {B({0x07}), PrintOp::Unknown, 1, 0},
@@ -153,7 +155,7 @@ TEST(VprinterPrint, ReceiptsEndAtCutsAndJobEndsAndEmptyOnesAreDropped) {
 
 TEST(VprinterPrint, UnknownAndUnsupportedCommandsAreNotedWithTheirOffsets) {
     const Bytes job = T("A") + B({0x1B, 0x99}) + T("B") + B({0x1B, 'L'}) + T("C") +
-                      B({0x1D, '(', 'A', 2, 0, 0, 0}) + T("D\n");
+                      B({0x1D, '(', 'B', 2, 0, 0, 0}) + T("D\n");
     for (std::size_t piece : {std::size_t(0), std::size_t(1)}) {
         auto r = PrintJob(job, {}, piece);
         ASSERT_EQ(r.size(), 1u);

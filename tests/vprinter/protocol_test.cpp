@@ -27,6 +27,7 @@ TEST(VprinterProtocol, RequestsHaveTheDocumentedBytes) {
               (Bytes{0x1D, 0x28, 0x45, 7, 0, 5, 0x02, 0x01, 0x0D, 0x0C, 0x0B, 0x0A}));
     EXPECT_EQ(EncodeWriteMemorySwitch(2, 0x81),
               (Bytes{0x1D, 0x28, 0x45, 10, 0, 3, 2, '1', '0', '0', '0', '0', '0', '0', '1'}));
+    EXPECT_EQ(EncodeTestPrint(2), (Bytes{0x1D, 0x28, 0x41, 2, 0, 0, 2}));
 }
 
 TEST(VprinterProtocol, EveryRequestParsesBackAndNeedsAllItsBytes) {
@@ -43,6 +44,7 @@ TEST(VprinterProtocol, EveryRequestParsesBackAndNeedsAllItsBytes) {
         {EncodeIdentityQuery(IdentityField::MacAddress), RequestKind::Identity, 'J'},
         {EncodeReadCustomize(300), RequestKind::Setting, 0},
         {EncodeLeaveSettingMode(), RequestKind::Setting, 0},
+        {EncodeTestPrint(3), RequestKind::TestPrint, 3},
     };
     for (const auto& c : cases) {
         for (std::size_t n = 1; n < c.bytes.size(); ++n)
@@ -57,6 +59,9 @@ TEST(VprinterProtocol, EveryRequestParsesBackAndNeedsAllItsBytes) {
     RequestParse p = ParseRequest(EncodeReadCustomize(300));
     EXPECT_EQ(p.request.fn, SettingFn::ReadCustomize);
     EXPECT_EQ(p.request.data, (Bytes{0x2C, 0x01}));
+    // A test print carries exactly two parameter bytes; any other length is print data.
+    const Bytes longer{0x1D, 0x28, 0x41, 3, 0, 0, 2, 0};
+    EXPECT_EQ(ParseRequest(longer).request.kind, RequestKind::PrintData);
 }
 
 TEST(VprinterProtocol, PrintDataRunsUpToTheNextCommand) {

@@ -1,0 +1,1 @@
+// fw_test_res.dll holds only resources (fw_test_res.rc).
