@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "extools/tool_paths.h"
 #include "kq/model_info.h"
+#include "ports/add_port_dlg.h"
 #include "select/printer_select_dlg.h"
 
 namespace kq {
@@ -35,6 +36,10 @@ CKQUtilApp::CKQUtilApp(StartupOptions options)
       connection_(options_.commLibrary.c_str()) {
     // The product-name query reaches the model information and the engines through the services.
     connection_.SetRequestApp(this);
+    // A busy printer is asked again for its name, with the add-port proof's figures.
+    connection_.SetDeviceInfoLoad([this](IDeviceInfoManager& engine) {
+        return WaitForDeviceInfo(engine, ports::ValidationNameWaitRule(), WaitClock());
+    });
     data_.reservedByte = 1;
     localize_.SetFolder(L"");
     localize_.SetLanguage(0x0409);
@@ -229,6 +234,14 @@ bool CKQUtilApp::InitBeforePrinter() {
     return true;
 }
 
+bool CKQUtilApp::RunAddPort(HWND owner, const std::wstring& caption, PortDescriptor& port) {
+    AddPortServices services;
+    services.requestApp = this;
+    services.messageBox = &messageBox_;
+    services.wlanRestore = &wlan_;
+    return RunAddPortDialog(owner, caption, services, port);
+}
+
 void CKQUtilApp::BindEngines() {
     IKQCommEx* comm = nullptr;
     GetService(kServiceComm, reinterpret_cast<void**>(&comm));
@@ -270,6 +283,9 @@ bool CKQUtilApp::InitInstance() {
     ctx.wlanRestore = &wlan_;
     ctx.localize = &localize_;
     ctx.clock = &WaitClock();
+    ctx.addPort = [this](HWND owner, const std::wstring& caption, PortDescriptor& port) {
+        return RunAddPort(owner, caption, port);
+    };
     std::unique_ptr<IPrinterSelectDialog> dlg = options_.printerDialog
                                                     ? options_.printerDialog(data_, ctx)
                                                     : CreatePrinterSelectDialog(data_, ctx);

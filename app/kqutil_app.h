@@ -111,6 +111,7 @@ private:
     bool AutoRestoreAndSave() const;
     void CreateDocTemplate();
     bool OpenMainWindow();
+    bool RunAddPort(HWND owner, const std::wstring& caption, PortDescriptor& port);
 
     StartupOptions options_;
 

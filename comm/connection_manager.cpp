@@ -82,6 +82,7 @@ bool CConnectionManager::GetProductName(std::wstring& out, bool reload) {
     CEngineProductNameSources sources(
         static_cast<IModelInfo*>(static_cast<IModelInfoManager*>(model)),
         static_cast<IEngineManager*>(engines), modelName ? modelName : L"");
+    sources.SetDeviceInfoLoad(deviceInfoLoad_);
     return ProductName(sources, out, reload);
 }
 

@@ -4,6 +4,7 @@
 // and retry counts. Mirrors only what it did itself (open, initialized).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,11 @@
 namespace kq {
 
 class IRequestApp;
+class IDeviceInfoManager;
+
+// How the product-name query loads the device information when it reads the
+// name from it: the engine's answer, 1 when loaded. Unset: one Load.
+using DeviceInfoLoad = std::function<int32_t(IDeviceInfoManager& engine)>;
 
 // What the product-name query needs from the rest of the application: the
 // model information and the engines. The manager takes them from the
@@ -73,6 +79,9 @@ public:
     void SetRequestApp(IRequestApp* app) noexcept { app_ = app; }
     // Replaces the services' sources (tests); null returns to the services.
     void SetProductNameSources(IProductNameSources* sources) noexcept { sources_ = sources; }
+    // How the services' sources load the device information (the application
+    // gives the device-information wait with the figures of the name read).
+    void SetDeviceInfoLoad(DeviceInfoLoad load) { deviceInfoLoad_ = std::move(load); }
 
 private:
     bool ProductName(IProductNameSources& sources, std::wstring& out, bool reload);
@@ -82,6 +91,7 @@ private:
     bool open_ = false;
     IRequestApp* app_ = nullptr;
     IProductNameSources* sources_ = nullptr;
+    DeviceInfoLoad deviceInfoLoad_;
 };
 
 } // namespace kq

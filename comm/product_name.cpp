@@ -23,6 +23,7 @@ public:
     HeldEngine(const HeldEngine&) = delete;
     HeldEngine& operator=(const HeldEngine&) = delete;
     T* operator->() const { return engine_; }
+    T* get() const { return engine_; }
     explicit operator bool() const { return engine_ != nullptr; }
 
 private:
@@ -55,7 +56,7 @@ bool CEngineProductNameSources::NameFromDeviceInfo(bool reload, std::string& utf
     HeldEngine<IDeviceInfoManager> engine(engines_, kEngineDeviceInfo);
     if (!engine) return false;
     if (reload) engine->Unload();
-    if (!engine->IsLoad() && engine->Load() != 1) return false;
+    if (!engine->IsLoad() && (load_ ? load_(*engine.get()) : engine->Load()) != 1) return false;
     NameBuffer name;
     if (engine->GetValue("PrinterSpec/Product/TypeName", name.text, kNameBufferSize) != 1 &&
         engine->GetValue("PrinterSpec/Product/ProductName", name.text, kNameBufferSize) != 1)

@@ -83,8 +83,7 @@ bool CPrinterSelectDlg::OnInitDialog() {
 
     HWND list = Item(IDC_SELECT_LIST);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
-    // The add-port dialog is not part of this build yet.
-    ::EnableWindow(Item(IDC_SELECT_ADD_PORT), FALSE);
+    if (!ctx_.addPort) ::EnableWindow(Item(IDC_SELECT_ADD_PORT), FALSE);
 
     if (ScreenLoad() == -1) {
         CancelPath();
@@ -289,7 +288,38 @@ bool CPrinterSelectDlg::OnCommand(WORD id, WORD code, HWND control) {
 }
 
 void CPrinterSelectDlg::OnAddPort() {
-    // The add-port dialog comes with the port configuration; the button stays disabled until then.
+    if (!ctx_.addPort || Loading()) return;
+    auto port = std::make_unique<PortDescriptor>();
+    if (!ctx_.addPort(hwnd(), GetText(Item(IDC_SELECT_ADD_PORT)), *port)) return;
+    if (port->interfaceName[0] == L'\0' || !ctx_.comm) return;
+    const KQResult r = ctx_.comm->KQC_AddPort(port.get());
+    if (r != kKqcOk) {
+        Trace(L"KQC_AddPort failed");
+        return;
+    }
+    RefreshList();
+    SelectRowOf(*port);
+}
+
+void CPrinterSelectDlg::SelectRowOf(const PortDescriptor& port) {
+    HWND list = Item(IDC_SELECT_LIST);
+    const int rows = ListView_GetItemCount(list);
+    for (int row = 0; row < rows; ++row) {
+        LVITEMW item{};
+        item.mask = LVIF_PARAM;
+        item.iItem = row;
+        if (!ListView_GetItem(list, &item)) continue;
+        const auto* p = reinterpret_cast<const PortDescriptor*>(item.lParam);
+        if (!p || FixedText(p->interfaceName) != FixedText(port.interfaceName) ||
+            FixedText(p->portName) != FixedText(port.portName))
+            continue;
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list, row, FALSE);
+        UpdateButtons();
+        return;
+    }
 }
 
 void CPrinterSelectDlg::OnDeletePort() {

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,9 @@ struct PrinterSelectContext {
     ILocalizeManager* localize = nullptr;
     // Clock of the loading wait; null is the system clock.
     Clock* clock = nullptr;
+    // Runs the add-port dialog over `owner` with `caption`; true with the port
+    // it proved. Empty: Add Port stays disabled.
+    std::function<bool(HWND owner, const std::wstring& caption, PortDescriptor& port)> addPort;
 };
 
 // Message 4 of "KQ_UTILITY_APP" (appTexts hold that screen), or its English
@@ -149,6 +153,7 @@ private:
     void Finish(INT_PTR result);
     void CancelPath();
     void OnAddPort();
+    void SelectRowOf(const PortDescriptor& port);
     void OnDeletePort();
     void OnSelectLanguage();
     LRESULT OnNotify(const NMHDR* header);

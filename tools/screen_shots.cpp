@@ -20,8 +20,6 @@
 #include "tools/batch_shots.h"
 #include "tools/shots.h"
 
-using kqtools::SaveWindow;
-
 namespace {
 
 bool WaitRead(kq::test::ScreenHost& host, int32_t block) {
@@ -53,7 +51,7 @@ int wmain(int argc, wchar_t** argv) {
     int failures = 0;
     auto save = [&](HWND view, const wchar_t* name) {
         kq::test::WaitFor([] { return false; }, 100);
-        if (!view || !SaveWindow(view, out + name)) ++failures;
+        if (!view || !kqtools::SaveWindow(view, out + name)) ++failures;
     };
 
     // Memory switches as read from the printer, with one change not yet applied.

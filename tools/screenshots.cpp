@@ -164,5 +164,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     failures += kqtools::MainWindowPictures(out, true);
     if (!SaveMenuPictures(out)) ++failures;
+    failures += kqtools::AddPortPictures(out);
     return failures;
 }

@@ -14,6 +14,8 @@ case "$build" in /*) ;; *) build=$root/$build ;; esac
 out=${1:-$build/screenshots}
 case "$out" in /*) ;; *) out=$PWD/$out ;; esac
 prefix=$build/win/wineprefix
+# The programs take KQ_BUILD_DIR as the Windows tree, as they do under ctest.
+export KQ_BUILD_DIR=$build/win
 exe=$build/win/bin/kq_screenshots.exe
 [ -f "$exe" ] || cmake --build "$build/win" --target kq_screenshots
 screens=$build/win/bin/kq_screen_shots.exe
@@ -21,8 +23,21 @@ screens=$build/win/bin/kq_screen_shots.exe
 mkdir -p "$out"
 "$root/tests/harness/wine-prefix.sh" boot "$prefix"
 winout=$(WINEPREFIX=$prefix /usr/lib/wine/wine64 winepath -w "$out" 2>/dev/null </dev/null)
+# A virtual printer with a local port for each add-port page, so that the pages list some.
+vpdir=$(mktemp -d)
+control=127.0.0.1:9111
+cat >"$vpdir/vprinter.json" <<JSON
+{"control": "$control", "state_dir": ".", "printers": [{"name": "R80", "model": "KQ-R80",
+ "ports": ["pipe://kq/SERIAL1", "pipe://kq/SERIAL2", "pipe://kq/LPT1", "pipe://kq/USB1",
+           "pipe://kq/BT1"]}]}
+JSON
+vprinter="$root/tests/harness/vprinter.sh"
+"$vprinter" start "$prefix" "$vpdir/vprinter.json" "$vpdir/vp.pid" "$control" ||
+    echo "no virtual printer: the port pages list nothing" >&2
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     /usr/lib/wine/wine64 "$exe" "$winout" </dev/null || echo "some pictures failed" >&2
+"$vprinter" stop "$prefix" "$vpdir/vp.pid" "$control"
+rm -rf "$vpdir"
 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     /usr/lib/wine/wine64 "$screens" "$winout" </dev/null || echo "some setting screen pictures failed" >&2
 # The null driver's screen is 1024 by 768, too small for the main window at

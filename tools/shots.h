@@ -9,6 +9,9 @@ namespace kqtools {
 
 // Dispatches messages for `ms` milliseconds.
 void Pump(DWORD ms);
+// Saves a bitmap (not selected into any device context; `dc` gives its
+// colours) as a 32-bit BMP file of cx by cy pixels.
+bool SaveBitmap(HDC dc, HBITMAP bmp, int cx, int cy, const std::wstring& path);
 // Paints the window and its children and saves the whole window as a 32-bit BMP.
 bool SaveWindow(HWND w, const std::wstring& path);
 
@@ -18,5 +21,10 @@ bool SaveWindow(HWND w, const std::wstring& path);
 // communication dialog, caught half way (comm_dialog_operation.bmp). The
 // number of pictures that failed.
 int MainWindowPictures(const std::wstring& folder, bool operation);
+
+// The add-port dialog with each of its pages shown, over whatever device
+// ports the communication library finds (dlg190_add_port_<page>.bmp); the
+// number of pictures that failed.
+int AddPortPictures(const std::wstring& folder);
 
 } // namespace kqtools

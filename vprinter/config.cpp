@@ -64,6 +64,8 @@ bool ReadTable(const picojson::value& v, std::uint32_t maxKey, std::uint64_t max
     return true;
 }
 
+} // namespace
+
 std::optional<PortConfig> ParsePort(const std::string& device) {
     PortConfig p;
     p.device = device;
@@ -79,6 +81,8 @@ std::optional<PortConfig> ParsePort(const std::string& device) {
     p.pipePath = *pipe;
     return p;
 }
+
+namespace {
 
 bool ParsePrinter(const picojson::value& v, PrinterConfig& p, std::string& error) {
     if (!v.is<picojson::object>()) {

@@ -79,6 +79,9 @@ struct Config {
 // or names with characters a pipe name cannot carry.
 std::optional<std::string> PipePathFromDevice(std::string_view device);
 
+// A port as the configuration writes it: "tcp://A.B.C.D[:P]" or "pipe://kq/NAME".
+std::optional<PortConfig> ParsePort(const std::string& device);
+
 // Parses "host" or "host:port" (IPv4 dotted quad only).
 bool ParseHostPort(std::string_view text, std::string& host, std::uint16_t& port);
 

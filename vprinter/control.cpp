@@ -40,8 +40,10 @@ std::string OnOff(const std::vector<std::string>& a, const std::function<void(bo
 
 } // namespace
 
-ControlHandler::ControlHandler(std::vector<Printer*> printers, NetHook net, ReceiptHook receipts)
-    : printers_(std::move(printers)), net_(std::move(net)), receipts_(std::move(receipts)) {}
+ControlHandler::ControlHandler(std::vector<Printer*> printers, NetHook net, ReceiptHook receipts,
+                               PortHook ports)
+    : printers_(std::move(printers)), net_(std::move(net)), receipts_(std::move(receipts)),
+      ports_(std::move(ports)) {}
 
 std::string ControlHandler::Execute(std::string_view line, Millis now) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -177,6 +179,10 @@ std::string ControlHandler::ForPrinter(Printer& p, const std::vector<std::string
         return "ok paper=" + s.paper + " width=" + std::to_string(s.width) +
                " dpi=" + std::to_string(s.dpi) + " code_table=" + std::to_string(s.codeTable) +
                " ink=" + std::to_string(s.ink);
+    }
+    if (cmd == "port") {
+        if (!ports_) return "error no port service";
+        return ports_(p, a);
     }
     if (cmd == "receipts" || cmd == "receipt") {
         if (!receipts_) return "error no receipt store";

@@ -24,6 +24,8 @@
 //   [@<name>] print end           ends the receipt in progress, as a pause would
 //   [@<name>] receipts ...        the printed receipts (receipt_store.h)
 //   [@<name>] receipt ...
+//   [@<name>] port add|remove <device> a port served from now on / no longer
+//                                 ("pipe://kq/NAME" or "tcp://A.B.C.D[:P]")
 //   net ...                       the network module's commands
 //   quit                          stop the virtual printer
 // Without @<name> a command goes to the first printer.
@@ -45,8 +47,11 @@ public:
     // "receipts ..." and "receipt ..." lines of one printer.
     using ReceiptHook =
         std::function<std::string(Printer& p, const std::vector<std::string>& args)>;
+    // "port ..." lines of one printer (the ports are served by main.cpp).
+    using PortHook = ReceiptHook;
 
-    ControlHandler(std::vector<Printer*> printers, NetHook net, ReceiptHook receipts = {});
+    ControlHandler(std::vector<Printer*> printers, NetHook net, ReceiptHook receipts = {},
+                   PortHook ports = {});
 
     std::string Execute(std::string_view line, Millis now);
     bool QuitRequested() const { return quit_; }
@@ -57,6 +62,7 @@ private:
     std::vector<Printer*> printers_;
     NetHook net_;
     ReceiptHook receipts_;
+    PortHook ports_;
     std::atomic<bool> quit_{false};
 };
 

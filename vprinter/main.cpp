@@ -6,8 +6,10 @@
 // FILE defaults to vprinter.json beside the program; a relative state folder
 // is taken relative to the configuration file's folder.
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 
@@ -145,12 +147,39 @@ int wmain(int argc, wchar_t** argv) {
             if (!ports.back()->Start(error)) return Fail(error);
         }
     }
+    // Ports added and removed on the control channel (a Bluetooth printer paired, say).
+    std::mutex portsMu;
+    auto portCommand = [&](Printer& p, const std::vector<std::string>& a) -> std::string {
+        if (a.size() != 3 || (a[1] != "add" && a[1] != "remove"))
+            return "error usage: port add|remove <device>";
+        auto port = ParsePort(a[2]);
+        if (!port) return "error bad device " + a[2];
+        std::lock_guard<std::mutex> lock(portsMu);
+        auto same = std::find_if(ports.begin(), ports.end(), [&](const auto& s) {
+            return &s->Owner() == &p && s->Port().device == port->device;
+        });
+        if (a[1] == "remove") {
+            if (same == ports.end()) return "error no such port " + a[2];
+            (*same)->Stop();
+            ports.erase(same);
+            return "ok";
+        }
+        if (same != ports.end()) return "ok"; // served already
+        auto server = std::make_unique<PortServer>(p, *port);
+        std::string why;
+        if (!server->Start(why)) return "error " + why;
+        ports.push_back(std::move(server));
+        return "ok";
+    };
 
-    ControlHandler handler(raw, net.Hook(), [&](Printer& p, const std::vector<std::string>& args) {
-        auto it = stores.find(&p);
-        return it == stores.end() ? std::string("error no receipt store")
-                                  : it->second->Control(args);
-    });
+    ControlHandler handler(
+        raw, net.Hook(),
+        [&](Printer& p, const std::vector<std::string>& args) {
+            auto it = stores.find(&p);
+            return it == stores.end() ? std::string("error no receipt store")
+                                      : it->second->Control(args);
+        },
+        portCommand);
     ControlServer controlServer(handler);
     if (!controlServer.Start(config->controlAddress, config->controlPort, error))
         return Fail(error);
@@ -165,6 +194,7 @@ int wmain(int argc, wchar_t** argv) {
     while (!handler.QuitRequested() && ::WaitForSingleObject(quit.get(), 50) == WAIT_TIMEOUT) {
     }
     controlServer.Stop();
+    std::lock_guard<std::mutex> lock(portsMu);
     for (auto& port : ports)
         port->Stop();
     net.Stop();

@@ -35,6 +35,9 @@ public:
     bool Start(std::string& error);
     void Stop();
 
+    const Printer& Owner() const noexcept { return printer_; }
+    const PortConfig& Port() const noexcept { return port_; }
+
 private:
     bool Listen(std::string* error);
     void CloseListener();

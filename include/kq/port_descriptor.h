@@ -23,7 +23,12 @@ struct PortDescriptor {
     wchar_t devicePath[kPortTextLen];    // e.g. "pipe://kq/ZSDPRT001" or "tcp://ADDRESS:PORT"
     wchar_t instancePath[kPortTextLen];  // USB device instance text ("A#B#C#D")
     wchar_t printerName[kPortTextLen];   // model name
-    uint8_t reserved2612[548];
+    uint8_t reserved2612[4];
+    int32_t baudRate;    // serial line parameters chosen on the add-port serial page
+    int32_t parity;      // 0 none, 1 odd, 2 even
+    int32_t dataBits;    // 7 or 8
+    int32_t flowControl; // 0 none, 1 DTR/DSR, 2 RTS/CTS, 3 XON/XOFF
+    uint8_t reserved2632[528];
     wchar_t interfaceUnit[kPortTextLen]; // interface unit model text
     uint8_t reserved3680[1040];
     wchar_t sectionName[kPortTextLen]; // emulator section name override
@@ -42,6 +47,11 @@ static_assert(offsetof(PortDescriptor, devicePath) == 1052);
 static_assert(offsetof(PortDescriptor, instancePath) == 1572);
 static_assert(offsetof(PortDescriptor, printerName) == 2092);
 static_assert(offsetof(PortDescriptor, reserved2612) == 2612);
+static_assert(offsetof(PortDescriptor, baudRate) == 2616);
+static_assert(offsetof(PortDescriptor, parity) == 2620);
+static_assert(offsetof(PortDescriptor, dataBits) == 2624);
+static_assert(offsetof(PortDescriptor, flowControl) == 2628);
+static_assert(offsetof(PortDescriptor, reserved2632) == 2632);
 static_assert(offsetof(PortDescriptor, interfaceUnit) == 3160);
 static_assert(offsetof(PortDescriptor, reserved3680) == 3680);
 static_assert(offsetof(PortDescriptor, sectionName) == 4720);

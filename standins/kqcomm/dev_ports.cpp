@@ -24,4 +24,15 @@ std::vector<std::wstring> FindDevicePipes(const std::wstring& prefix) {
     return found;
 }
 
+std::wstring DevicePipePrefix() {
+    wchar_t value[kMaxPipeName + 1] = {};
+    const DWORD n = ::GetEnvironmentVariableW(L"KQCOMM_DEVICE_PREFIX", value, kMaxPipeName + 1);
+    return n > 0 && n <= kMaxPipeName ? std::wstring(value, n) : std::wstring();
+}
+
+std::wstring DeviceInterfaceName(const std::wstring& kind) {
+    if (kind == L"SERIAL" || kind == L"BT") return L"COM";
+    return kind;
+}
+
 } // namespace kq::kqcomm

@@ -135,11 +135,13 @@ KQResult __stdcall KQC_EnumDevPort(const wchar_t* interfaceName, PortDescriptor*
                                    uint32_t capacity, uint32_t* count) {
     if (!interfaceName || !count) return kBadArgument;
     std::vector<PortDescriptor> found;
-    for (const auto& name : FindDevicePipes(interfaceName)) {
+    const std::wstring kind = interfaceName;
+    const std::wstring prefix = DevicePipePrefix();
+    for (const auto& pipe : FindDevicePipes(prefix + kind)) {
         PortDescriptor d{};
-        kq::CopyBounded(d.interfaceName, interfaceName);
-        kq::CopyBounded(d.portName, std::wstring_view(name));
-        kq::CopyBounded(d.devicePath, std::wstring_view(L"pipe://kq/" + name));
+        kq::CopyBounded(d.interfaceName, std::wstring_view(DeviceInterfaceName(kind)));
+        kq::CopyBounded(d.portName, std::wstring_view(pipe).substr(prefix.size()));
+        kq::CopyBounded(d.devicePath, std::wstring_view(L"pipe://kq/" + pipe));
         d.origin = kq::kPortOriginDevice;
         found.push_back(d);
     }

@@ -22,41 +22,7 @@ int BarPos(const fw::Dialog& d) {
     return static_cast<int>(::SendMessageW(d.Item(IDC_COMM_PROGRESS), PBM_GETPOS, 0, 0));
 }
 
-// Runs `action` once on this thread, from a thread timer that a modal loop
-// dispatches, as soon as `ready` holds.
-class WhenReady {
-public:
-    WhenReady(std::function<bool()> ready, std::function<void()> action) {
-        State& s = Current();
-        s = State{std::move(ready), std::move(action), false};
-        timer_ = ::SetTimer(nullptr, 0, 10, &WhenReady::Tick);
-    }
-    ~WhenReady() {
-        ::KillTimer(nullptr, timer_);
-        Current() = State{};
-    }
-    WhenReady(const WhenReady&) = delete;
-    WhenReady& operator=(const WhenReady&) = delete;
-    bool done() const { return Current().done; }
-
-private:
-    struct State {
-        std::function<bool()> ready;
-        std::function<void()> action;
-        bool done = false;
-    };
-    static State& Current() {
-        static State state;
-        return state;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        State& s = Current();
-        if (s.done || !s.ready || !s.ready()) return;
-        s.done = true;
-        s.action();
-    }
-    UINT_PTR timer_ = 0;
-};
+using kqtest::WhenReady;
 
 DWORD WINAPI SleepFor(void* ms) {
     ::Sleep(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(ms)));

@@ -93,6 +93,8 @@ bool VirtualPrinter::WriteConfig() {
     std::string ports;
     if (options_.tcp) ports += "\"" + tcpDevice() + "\"";
     if (options_.pipe) ports += std::string(ports.empty() ? "" : ", ") + "\"" + pipeDevice() + "\"";
+    for (const std::string& extra : options_.extraPorts)
+        ports += std::string(ports.empty() ? "" : ", ") + "\"" + extra + "\"";
     // The model files of the installation folder built beside the test programs.
     std::string models = WideToUtf8(ProgramFolder()) + "/../dist";
     std::replace(models.begin(), models.end(), '\\', '/');
@@ -102,7 +104,9 @@ bool VirtualPrinter::WriteConfig() {
         "\",\n  \"restart_ms\": " + std::to_string(options_.restartMs) +
         ",\n  \"printers\": [{\n"
         "    \"name\": \"R80\", \"model\": \"KQ-R80\", \"product_name\": \"KQ-R80\",\n"
-        "    \"type_name\": \"KQ-R80 Receipt\", \"product_id\": 32,\n"
+        "    \"type_name\": \"" +
+        options_.typeName +
+        "\", \"product_id\": 32,\n"
         "    \"manufacturer\": \"KQ\", \"firmware\": \"1.02\", \"serial\": \"R80T0001\",\n"
         "    \"language\": \"ANK\", \"interface_unit\": \"KQ-NIF1\",\n"
         "    \"bluetooth\": false, \"mac\": \"02:4B:51:00:00:01\",\n"

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/win_handles.h"
 #include "vprinter/protocol.h"
@@ -33,6 +34,10 @@ struct VirtualPrinterOptions {
     std::string morePrinters;
     // The printer's supported customize values and their defaults.
     std::string customizeJson = R"({"1": 546, "2": 0, "9": 1})";
+    // The type name its device information reports (a model name when it is to pass as one).
+    std::string typeName = "KQ-R80 Receipt";
+    // Further ports of the printer, e.g. "pipe://kq/p12_SERIAL1".
+    std::vector<std::string> extraPorts;
     // Empty: a fresh folder under %TEMP%, removed by the destructor.
     std::wstring stateDir;
 };
