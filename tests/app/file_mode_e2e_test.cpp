@@ -195,7 +195,9 @@ protected:
         if (!frame) return WaitExit(app, 0);
         HWND button = BatchSaveButton(frame);
         EXPECT_TRUE(button) << "the batch save strip has no button";
-        if (button) EXPECT_EQ(::IsWindowVisible(button) != FALSE, buttonShown);
+        if (button) {
+            EXPECT_EQ(::IsWindowVisible(button) != FALSE, buttonShown);
+        }
 
         ::PostMessageW(frame, WM_CLOSE, 0, 0);
         if (answer) {
