@@ -91,7 +91,8 @@ void CSimpleAp::PrepareTexts() {
     for (int i = 0; i < 12; ++i)
         lines[i] = GetText(Item(IDC_AP_LINE1 + i));
     // The dialog has no lead-in control: the lead-in is empty.
-    instructions_ = AssembleInstructions(lines, L"", ModelSays(services_.requestApp, kIndentedPath));
+    instructions_ =
+        AssembleInstructions(lines, L"", ModelSays(services_.requestApp, kIndentedPath));
     ::SetDlgItemTextW(hwnd(), IDC_AP_INSTRUCTIONS, instructions_.c_str());
 }
 
@@ -210,7 +211,8 @@ void CSimpleAp::FillList(const std::vector<NetworkRow>& rows) {
         item.iImage = row.level;
         const int at = ListView_InsertItem(list, &item);
         if (at < 0) continue;
-        ListView_SetItemText(list, at, 1, const_cast<wchar_t*>(row.connected ? kConnectedText : L""));
+        ListView_SetItemText(list, at, 1,
+                             const_cast<wchar_t*>(row.connected ? kConnectedText : L""));
         ListView_SetItemText(list, at, 2, const_cast<wchar_t*>(row.profile.c_str()));
         ListView_SetItemText(list, at, 3, const_cast<wchar_t*>(row.iface.c_str()));
     }

@@ -39,12 +39,12 @@ namespace kq::wlan {
 using PassphrasePrompt = std::function<bool(HWND owner, std::wstring& passphrase)>;
 
 struct SimpleApServices {
-    IRequestApp* requestApp = nullptr;   // language (service 10) and model (service 7)
-    IMessageBox* messageBox = nullptr;   // messages 4 to 8 of "ADD_PORT_DLG"
+    IRequestApp* requestApp = nullptr;    // language (service 10) and model (service 7)
+    IMessageBox* messageBox = nullptr;    // messages 4 to 8 of "ADD_PORT_DLG"
     WlanRestoreRecord* restore = nullptr; // switched flag set once joined
-    IAppInfo* appInfo = nullptr;         // the product text of the confirmation
-    Clock* clock = nullptr;              // null: the system clock
-    PassphrasePrompt prompt;             // null: the passphrase dialog (template 203, mode 0)
+    IAppInfo* appInfo = nullptr;          // the product text of the confirmation
+    Clock* clock = nullptr;               // null: the system clock
+    PassphrasePrompt prompt;              // null: the passphrase dialog (template 203, mode 0)
 };
 
 // Runs the setup modally over `owner`; `caption` (when not empty) becomes its

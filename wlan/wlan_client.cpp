@@ -222,7 +222,8 @@ bool FindConnectedNetwork(ConnectedNetwork& out) {
         if (!list) continue;
         for (DWORD k = 0; k < list->dwNumberOfItems; ++k) {
             const WLAN_AVAILABLE_NETWORK& n = list->Network[k];
-            const DWORD both = WLAN_AVAILABLE_NETWORK_CONNECTED | WLAN_AVAILABLE_NETWORK_HAS_PROFILE;
+            const DWORD both =
+                WLAN_AVAILABLE_NETWORK_CONNECTED | WLAN_AVAILABLE_NETWORK_HAS_PROFILE;
             if ((n.dwFlags & both) != both) continue;
             out.ssid = WidenSsid(SsidBytes(n.dot11Ssid));
             out.profile = n.strProfileName;
@@ -246,7 +247,8 @@ bool ConnectWithProfile(HANDLE client, const GUID& iface, std::string_view ssid,
         return false;
     }
     DWORD reason = 0;
-    DWORD error = ::WlanSetProfile(client, &iface, 0, xml->c_str(), nullptr, TRUE, nullptr, &reason);
+    DWORD error =
+        ::WlanSetProfile(client, &iface, 0, xml->c_str(), nullptr, TRUE, nullptr, &reason);
     if (error != ERROR_SUCCESS) {
         PrintError(error, false);
         return false;

@@ -24,6 +24,14 @@
 #include "base/unique_handle.h"
 #include "wlan/restore_record.h"
 
+// Flags of an available network the MinGW header does not define (wlanapi.h of the SDK).
+#ifndef WLAN_AVAILABLE_NETWORK_CONNECTED
+#define WLAN_AVAILABLE_NETWORK_CONNECTED 0x00000001
+#endif
+#ifndef WLAN_AVAILABLE_NETWORK_HAS_PROFILE
+#define WLAN_AVAILABLE_NETWORK_HAS_PROFILE 0x00000002
+#endif
+
 namespace kq::wlan {
 
 namespace traits {
@@ -52,8 +60,8 @@ std::wstring InterfaceText(const GUID& guid);
 
 // One access point as the simple-AP list shows it.
 struct NetworkRow {
-    std::wstring ssid;    // column 0: each SSID byte one unit
-    int level = 0;        // picture index: the signal level 0..3
+    std::wstring ssid; // column 0: each SSID byte one unit
+    int level = 0;     // picture index: the signal level 0..3
     bool connected = false;
     std::wstring profile; // column 2: the profile name, empty when none
     std::wstring iface;   // column 3: interface identifier text
@@ -125,8 +133,8 @@ struct ConnectedNetwork {
 bool FindConnectedNetwork(ConnectedNetwork& out);
 
 // Results of ConnectNetwork.
-inline constexpr int kConnectDone = 0;         // requests made; FindConnectedNetwork tells
-inline constexpr int kConnectNoClient = 1;     // client or interface list not available
+inline constexpr int kConnectDone = 0;          // requests made; FindConnectedNetwork tells
+inline constexpr int kConnectNoClient = 1;      // client or interface list not available
 inline constexpr int kConnectNoDisconnect = -1; // disconnecting before a reconnect failed
 
 // For every interface whose identifier text contains `iface`: with a profile

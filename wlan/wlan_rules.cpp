@@ -50,11 +50,21 @@ std::wstring EscapeXml(std::wstring_view text) {
     out.reserve(text.size());
     for (wchar_t c : text) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        case L'\'': out += L"&apos;"; break;
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'"':
+            out += L"&quot;";
+            break;
+        case L'\'':
+            out += L"&apos;";
+            break;
         default:
             if (c >= 0x20 && c < 0x7F) {
                 out += c;
@@ -94,8 +104,8 @@ std::wstring HexOf(std::string_view bytes) {
 std::optional<std::wstring> BuildProfileXml(std::string_view ssid, std::wstring_view passphrase) {
     if (ssid.size() > kMaxSsidBytes) return std::nullopt;
     const std::wstring name = EscapeXml(ProfileName(ssid));
-    const std::wstring ssidElement = PlainAscii(ssid) ? L"<name>" + name + L"</name>\n"
-                                                      : L"<hex>" + HexOf(ssid) + L"</hex>\n";
+    const std::wstring ssidElement =
+        PlainAscii(ssid) ? L"<name>" + name + L"</name>\n" : L"<hex>" + HexOf(ssid) + L"</hex>\n";
     std::wstring xml;
     xml += L"<?xml version=\"1.0\" encoding=\"US-ASCII\"?>"
            L"<WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">\n";

@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -19,8 +20,9 @@ std::string Text(const picojson::object& o, const char* key, const std::string& 
 
 uint32_t Number(const picojson::object& o, const char* key, uint32_t fallback) {
     auto it = o.find(key);
-    return it != o.end() && it->second.is<double>() ? static_cast<uint32_t>(it->second.get<double>())
-                                                    : fallback;
+    return it != o.end() && it->second.is<double>()
+               ? static_cast<uint32_t>(it->second.get<double>())
+               : fallback;
 }
 
 std::string FromHex(const std::string& hex) {
@@ -33,7 +35,7 @@ std::string FromHex(const std::string& hex) {
 } // namespace
 
 bool LoadScript(const std::wstring& path, Script& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
     if (!in) {
         error = "cannot open the script";
         return false;

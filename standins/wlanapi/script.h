@@ -19,8 +19,8 @@ struct Network {
     std::string passphrase; // what a written profile's key must be; empty: any key
     bool connected = false;
     bool storedProfileJoins = true; // false: the stored profile is stale (its key changed)
-    std::string onConnectControl; // "host:port" of a virtual printer's control channel
-    std::string onConnectLine;    // the line sent there once the network is joined
+    std::string onConnectControl;   // "host:port" of a virtual printer's control channel
+    std::string onConnectLine;      // the line sent there once the network is joined
 };
 
 struct Script {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +20,14 @@
 
 #include "base/text.h"
 #include "standins/wlanapi/script.h"
+
+// Flags of an available network the MinGW header does not define (wlanapi.h of the SDK).
+#ifndef WLAN_AVAILABLE_NETWORK_CONNECTED
+#define WLAN_AVAILABLE_NETWORK_CONNECTED 0x00000001
+#endif
+#ifndef WLAN_AVAILABLE_NETWORK_HAS_PROFILE
+#define WLAN_AVAILABLE_NETWORK_HAS_PROFILE 0x00000002
+#endif
 
 using kq::wlanstandin::Network;
 using kq::wlanstandin::Script;
@@ -129,11 +138,16 @@ std::wstring Unescape(std::wstring_view t) {
         const std::size_t end = t.find(L';', i);
         if (end == std::wstring_view::npos) break;
         const std::wstring e(t.substr(i + 1, end - i - 1));
-        if (e == L"amp") out += L'&';
-        else if (e == L"lt") out += L'<';
-        else if (e == L"gt") out += L'>';
-        else if (e == L"quot") out += L'"';
-        else if (e == L"apos") out += L'\'';
+        if (e == L"amp")
+            out += L'&';
+        else if (e == L"lt")
+            out += L'<';
+        else if (e == L"gt")
+            out += L'>';
+        else if (e == L"quot")
+            out += L'"';
+        else if (e == L"apos")
+            out += L'\'';
         else if (e.size() > 2 && e[0] == L'#' && e[1] == L'x')
             out += static_cast<wchar_t>(std::wcstoul(e.c_str() + 2, nullptr, 16));
         i = end;
@@ -147,7 +161,8 @@ std::wstring Element(const std::wstring& xml, const std::wstring& tag, std::size
     const std::size_t a = xml.find(open, from);
     if (a == std::wstring::npos) return {};
     const std::size_t b = xml.find(close, a);
-    return b == std::wstring::npos ? std::wstring() : xml.substr(a + open.size(), b - a - open.size());
+    return b == std::wstring::npos ? std::wstring()
+                                   : xml.substr(a + open.size(), b - a - open.size());
 }
 
 void SendControlLine(const std::string& control, const std::string& line) {
@@ -328,8 +343,8 @@ DWORD WINAPI WlanSetProfile(HANDLE, const GUID* iface, DWORD flags, LPCWSTR xml,
                             PVOID, DWORD* reason) {
     std::lock_guard<std::mutex> g(S().lock);
     const int n = ++S().profilesWritten;
-    Log("WlanSetProfile " + std::to_string(n) + " flags=" + std::to_string(flags) + " iface=" +
-        (iface ? GuidText(*iface) : "-"));
+    Log("WlanSetProfile " + std::to_string(n) + " flags=" + std::to_string(flags) +
+        " iface=" + (iface ? GuidText(*iface) : "-"));
     if (!S().script.log.empty() && xml) {
         const std::wstring file = S().script.log + L".profile" + std::to_wstring(n) + L".xml";
         HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -31,8 +31,8 @@ namespace {
 // what the application gave it, then the operator cancels.
 class SetupThenCancel : public IPrinterSelectDialog {
 public:
-    SetupThenCancel(const AppData& record, const PrinterSelectContext& ctx)
-        : record_(record), ctx_(ctx) {}
+    SetupThenCancel(const AppData& record, const PrinterSelectContext& ctx, INT_PTR& result)
+        : record_(record), ctx_(ctx), setupResult_(result) {}
     AppData& Record() override { return record_; }
     const PortDescriptor* FindPortEntry(const std::wstring&) override { return nullptr; }
     void TestCommunication(const PortDescriptor*) override {}
@@ -50,24 +50,23 @@ public:
         s.appInfo = ctx_.appInfo;
         wlan::CSimpleAp dlg(s, L"Simple AP Setup");
         auto list = [&dlg] { return ::GetDlgItem(dlg.hwnd(), IDC_AP_LIST); };
-        test::Driver driver(dlg, {{[&] { return !dlg.Busy() && ListView_GetItemCount(list()) > 0; },
-                                   [&] {
-                                       ListView_SetItemState(list(), 0, LVIS_SELECTED,
-                                                             LVIS_SELECTED);
-                                       ::SendMessageW(::GetDlgItem(dlg.hwnd(), IDOK), BM_CLICK,
-                                                      0, 0);
-                                   }},
-                                  // Still open and idle: the confirmation was declined.
-                                  {[&] { return !dlg.Busy(); },
-                                   [&] { ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDCANCEL, 0); }}});
-        setupResult = dlg.DoModal(nullptr);
+        test::Driver driver(dlg,
+                            {{[&] { return !dlg.Busy() && ListView_GetItemCount(list()) > 0; },
+                              [&] {
+                                  ListView_SetItemState(list(), 0, LVIS_SELECTED, LVIS_SELECTED);
+                                  ::SendMessageW(::GetDlgItem(dlg.hwnd(), IDOK), BM_CLICK, 0, 0);
+                              }},
+                             // Still open and idle: the confirmation was declined.
+                             {[&] { return !dlg.Busy(); },
+                              [&] { ::SendMessageW(dlg.hwnd(), WM_COMMAND, IDCANCEL, 0); }}});
+        setupResult_ = dlg.DoModal(nullptr);
         return IDCANCEL;
     }
-    INT_PTR setupResult = 0;
 
 private:
     AppData record_;
     PrinterSelectContext ctx_;
+    INT_PTR& setupResult_;
 };
 
 class AppWlanTest : public ::testing::Test {
@@ -102,9 +101,7 @@ protected:
         o.messageSink = &sink_;
         o.isAdministrator = [] { return true; };
         o.printerDialog = [this](const AppData& record, const PrinterSelectContext& ctx) {
-            auto d = std::make_unique<SetupThenCancel>(record, ctx);
-            dialog_ = d.get();
-            return d;
+            return std::make_unique<SetupThenCancel>(record, ctx, setupResult_);
         };
         o.commLibrary = L"KQComm-not-installed.dll";
         o.showSplash = false;
@@ -113,14 +110,15 @@ protected:
 
     kqtest::TempFolder root_;
     test::RecordingSink sink_;
-    SetupThenCancel* dialog_ = nullptr;
+    INT_PTR setupResult_ = 0; // of the simple-AP setup run from the printer selection
     std::wstring lines_;
 };
 
 std::string World(const char* more) {
     return std::string("\"interfaces\": [\"") + test::kIface0 + R"("], "networks": [
         {"ssid": "HomeNet", "quality": 80, "profile": "HomeProfile", "connected": true},
-        {"ssid": "ZYMET_Printer", "quality": 60, "passphrase": "90618273"}])" + more;
+        {"ssid": "ZYMET_Printer", "quality": 60, "passphrase": "90618273"}])" +
+           more;
 }
 
 TEST_F(AppWlanTest, PreviousNetworkIsRestoredAtExitAfterTheSetupSwitchedIt) {
@@ -129,7 +127,7 @@ TEST_F(AppWlanTest, PreviousNetworkIsRestoredAtExitAfterTheSetupSwitchedIt) {
     {
         CKQUtilApp app(Options());
         EXPECT_FALSE(app.InitInstance()); // the printer selection was cancelled
-        setup = dialog_ ? dialog_->setupResult : 0;
+        setup = setupResult_;
         EXPECT_TRUE(app.WlanRestore().saved);
         EXPECT_EQ(app.WlanRestore().texts[wlan::kSavedProfile], L"HomeProfile");
         EXPECT_TRUE(app.WlanRestore().switched);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
 #include "standin_world.h"
 #include "wlan/wlan_client.h"
 
@@ -43,8 +45,7 @@ protected:
     std::wstring lines_;
 };
 
-const std::string kThreeNetworks =
-    kOneInterface + R"(, "networks": [
+const std::string kThreeNetworks = kOneInterface + R"(, "networks": [
         {"ssid": "DIRECT-KQ-R80abcdefgh", "quality": 100},
         {"ssid": "HomeNet", "quality": 74, "profile": "HomeProfile", "connected": true},
         {"ssid": "ZYMET_Printer", "quality": 10}])";
@@ -158,8 +159,9 @@ TEST_F(WlanClientTest, DefaultPassphrasesOfWifiDirectGroups) {
 }
 
 TEST_F(WlanClientTest, MarkupInAnSsidSurvivesTheProfile) {
-    StandinWorld world(kOneInterface +
-                       R"(, "connect_after_reads": 0, "networks": [{"ssid": "Shop <&> \"Q's\"", "passphrase": "k&<y>"}])");
+    StandinWorld world(
+        kOneInterface +
+        R"(, "connect_after_reads": 0, "networks": [{"ssid": "Shop <&> \"Q's\"", "passphrase": "k&<y>"}])");
     const std::wstring ssid = L"Shop <&> \"Q's\"";
     const std::wstring key = L"k&<y>";
     EXPECT_EQ(ConnectNetwork(ssid, L"", kIface0Text, &key), kConnectDone);
@@ -175,8 +177,9 @@ TEST_F(WlanClientTest, ThirtyTwoByteNonAsciiSsidIsJoinedByItsBytes) {
     for (int i = 0; i < 29; ++i)
         hex += "41";
     hex += "FF";
-    StandinWorld world(kOneInterface + R"(, "connect_after_reads": 0, "networks": [{"ssid_hex": ")" +
-                       hex + R"(", "passphrase": "secret99"}])");
+    StandinWorld world(kOneInterface +
+                       R"(, "connect_after_reads": 0, "networks": [{"ssid_hex": ")" + hex +
+                       R"(", "passphrase": "secret99"}])");
     NetworkScan scan;
     RunScan(scan, false);
     ASSERT_EQ(scan.Rows().size(), 1u);

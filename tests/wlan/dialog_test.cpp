@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fw/app.h"
+#include "kq/app_info.h"
 #include "kq/message_box.h"
 #include "kq/request_app.h"
 #include "lang/localize_manager.h"
@@ -107,9 +108,7 @@ protected:
         ListView_SetItemState(Item(dlg, IDC_AP_LIST), row, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
     }
-    void Click(CSimpleAp& dlg, int id) {
-        ::SendMessageW(Item(dlg, id), BM_CLICK, 0, 0);
-    }
+    void Click(CSimpleAp& dlg, int id) { ::SendMessageW(Item(dlg, id), BM_CLICK, 0, 0); }
     // Listed and idle: the first scan is over.
     std::function<bool()> Idle(CSimpleAp& dlg) {
         return [&dlg] { return !dlg.Busy(); };
@@ -164,11 +163,10 @@ TEST_F(SimpleApTest, ListsPrintersFirstAndEverythingAfterSearchWithoutTheBox) {
                                             BST_UNCHECKED, 0);
                              Click(dlg, IDC_AP_SEARCH);
                          }},
-                        {Idle(dlg),
-                         [&] {
+                        {Idle(dlg), [&] {
                              for (int i = 0; i < Rows(dlg); ++i)
-                                 second.push_back(Cell(dlg, i, 0) + L"|" + Cell(dlg, i, 1) +
-                                                  L"|" + Cell(dlg, i, 2));
+                                 second.push_back(Cell(dlg, i, 0) + L"|" + Cell(dlg, i, 1) + L"|" +
+                                                  Cell(dlg, i, 2));
                              Click(dlg, IDCANCEL);
                          }}});
     EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
@@ -177,11 +175,30 @@ TEST_F(SimpleApTest, ListsPrintersFirstAndEverythingAfterSearchWithoutTheBox) {
     EXPECT_EQ(image, 3);
     EXPECT_TRUE(okDisabled);
     EXPECT_TRUE(okAfterSelect);
-    EXPECT_EQ(second, (std::vector<std::wstring>{L"DIRECT-KQ-R80abcdefgh||", L"HomeNet|Connected|HomeProfile",
-                                                 L"ZYMET_Printer||"}));
+    EXPECT_EQ(second,
+              (std::vector<std::wstring>{L"DIRECT-KQ-R80abcdefgh||",
+                                         L"HomeNet|Connected|HomeProfile", L"ZYMET_Printer||"}));
     EXPECT_FALSE(record_.switched);
-    // A model without "Support/FW12": the layout with " => ".
-    EXPECT_NE(dlg.Instructions().find(L" => "), std::wstring::npos);
+    // KQ-R80 has "Support/FW12": the indented layout, starting with the first line.
+    EXPECT_EQ(dlg.Instructions().rfind(L"Step 1: ", 0), 0u) << dlg.Instructions();
+    EXPECT_EQ(dlg.Instructions().find(L" => "), std::wstring::npos);
+    EXPECT_EQ(Item(dlg, IDC_AP_INSTRUCTIONS), nullptr); // the window is gone
+}
+
+TEST_F(SimpleApTest, AModelWithoutFw12GetsTheLayoutWithArrows) {
+    ASSERT_TRUE(models_.LoadModel(L"KQ-R58"));
+    StandinWorld world(kWorld);
+    CSimpleAp dlg(services_, L"");
+    std::wstring shown;
+    Driver driver(dlg, {{Idle(dlg), [&] {
+                             wchar_t text[2048] = {};
+                             ::GetDlgItemTextW(dlg.hwnd(), IDC_AP_INSTRUCTIONS, text, 2048);
+                             shown = text;
+                             Click(dlg, IDCANCEL);
+                         }}});
+    EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
+    EXPECT_EQ(shown.rfind(L"\r\n\r\nStep 1: ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(L" => The printer prints the name"), std::wstring::npos) << shown;
 }
 
 TEST_F(SimpleApTest, JoiningThePrintersAccessPointSetsTheSwitchedFlag) {
@@ -239,13 +256,14 @@ TEST_F(SimpleApTest, StaleStoredProfileAsksOnceThenUsesTheTypedPassphrase) {
     EXPECT_EQ(initialPassphrases_, std::vector<std::wstring>{L""});
     const std::string log = world.Log();
     EXPECT_EQ(Count(log, "WlanConnect profile=Old"), 1) << log; // reconnect by the stored profile
-    EXPECT_EQ(Count(log, "WlanSetProfile"), 1);                // then the typed passphrase
+    EXPECT_EQ(Count(log, "WlanSetProfile"), 1);                 // then the typed passphrase
     EXPECT_NE(world.Profile(1).find("<keyMaterial>secret99</keyMaterial>"), std::string::npos);
 }
 
 TEST_F(SimpleApTest, WrongPassphrasesAskAgainUntilCancelShowsMessage4) {
     // The default passphrase fails (the access point has another one), then a typed one.
-    StandinWorld other(kIfaces + R"(, "networks": [{"ssid": "ZYMET_Printer", "passphrase": "changed1"}])");
+    StandinWorld other(kIfaces +
+                       R"(, "networks": [{"ssid": "ZYMET_Printer", "passphrase": "changed1"}])");
     typed_ = {L"wrong111"};
     CSimpleAp dlg(services_, L"");
     Driver driver(dlg, JoinSteps(dlg, L"ZYMET_Printer"));
@@ -302,8 +320,10 @@ TEST_F(SimpleApTest, ThePrinterAnswersOnceItsAccessPointIsJoined) {
     EXPECT_NE(ops::ZTSGetNICInfo(inet_addr("127.0.74.1"), &nic), 0) << "silent before";
 
     const std::string control = vp.address() + ":" + std::to_string(vp.controlPort());
-    StandinWorld world(kIfaces + R"(, "networks": [{"ssid": "ZYMET_Printer", "passphrase": "90618273",
-        "on_connect_control": ")" + control + R"(", "on_connect_line": "net R80 silent off"}])");
+    StandinWorld world(kIfaces +
+                       R"(, "networks": [{"ssid": "ZYMET_Printer", "passphrase": "90618273",
+        "on_connect_control": ")" +
+                       control + R"(", "on_connect_line": "net R80 silent off"}])");
     CSimpleAp dlg(services_, L"");
     Driver driver(dlg, JoinSteps(dlg, L"ZYMET_Printer"));
     EXPECT_EQ(dlg.DoModal(nullptr), IDOK);

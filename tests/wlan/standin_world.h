@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,7 +40,7 @@ public:
         folder_ = folderRoot_.Path() + L"\\w" + std::to_wstring(++serial);
         ::CreateDirectoryW(folder_.c_str(), nullptr);
         const std::wstring script = folder_ + L"\\script.json";
-        std::ofstream(script, std::ios::binary)
+        std::ofstream(std::filesystem::path(script), std::ios::binary)
             << "{\"log\": \"" << JsonText(WideToUtf8(LogPath())) << "\""
             << (members.empty() ? "" : ", ") << members << "}";
         ::SetEnvironmentVariableW(L"KQ_WLAN_SCRIPT", script.c_str());
@@ -56,15 +57,15 @@ public:
     // Handles opened and lists handed out that were not given back.
     static void Outstanding(int& handles, int& memory) {
         using Fn = void (*)(int*, int*);
-        auto fn = reinterpret_cast<Fn>(
-            ::GetProcAddress(::GetModuleHandleW(L"wlanapi.dll"), "KqWlanOutstanding"));
+        auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"wlanapi.dll"), "KqWlanOutstanding")));
         handles = memory = -1;
         if (fn) fn(&handles, &memory);
     }
 
 private:
     static std::string Read(const std::wstring& path) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(std::filesystem::path(path), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
