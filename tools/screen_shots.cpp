@@ -1,7 +1,8 @@
 // Pictures of the installed setting screens (KQMemSwitch.dll, KQCustomize.dll,
 // KQPrinterTest.dll) in a main frame against a virtual printer, operated as an
 // operator would, and the receipt the printer made of the test page printed
-// from the printer test screen. For people to look at:
+// from the printer test screen, and the batch save writing both list screens'
+// changes to the printer, which restarts. For people to look at:
 //   kq_screen_shots.exe OUTPUT_FOLDER
 // BMP files (tools/screenshots.sh makes PNG files of them) and receipt_test_page.png.
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include "standins/plugins/common/setting_values.h"
 #include "standins/plugins/printertest/printer_test_ids.h"
 #include "tests/standins/screen_host.h"
+#include "tools/batch_shots.h"
 #include "tools/shots.h"
 
 namespace {
@@ -83,6 +85,8 @@ int wmain(int argc, wchar_t** argv) {
     } else {
         ++failures;
     }
+    // The batch save strip writing both list screens' changes; the printer restarts.
+    if (msw && cv) failures += kqtools::BatchSavePictures(host, msw, cv, out);
     host.CloseAll();
     return failures;
 }

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Saves a PNG of every dialog and window of the shell for people to look at,
-# of every setting screen against a virtual printer (kq_screen_shots.exe), the
+# of every setting screen against a virtual printer and the batch save writing
+# their changes while the printer restarts (kq_screen_shots.exe), the
 # receipt the virtual printer made of the printer test screen's test page, and
 # the main window once more on a screen of 144 pixels per logical inch (in a
 # prefix of its own: Wine reads the scale from the prefix's registry).
