@@ -16,11 +16,14 @@ std::optional<BroadcastRoute> g_route;
 std::optional<DevicePorts> g_ports;
 Clock* g_clock = nullptr;
 
-std::uint16_t SettingsPort() {
-    return g_ports ? g_ports->settings : kPort;
-}
 std::uint16_t SnmpPort() {
     return g_ports ? g_ports->snmp : kSnmpPort;
+}
+
+} // namespace
+
+std::uint16_t SettingsPort() {
+    return g_ports ? g_ports->settings : kPort;
 }
 
 // Local IPv4 addresses: the first 16 entries of the system's address list.
@@ -53,6 +56,8 @@ std::vector<std::uint32_t> LocalAddresses() {
 std::uint32_t BroadcastDestination() {
     return g_route ? g_route->destination : INADDR_BROADCAST;
 }
+
+namespace {
 
 sockaddr_in Endpoint(std::uint32_t address, std::uint16_t port) {
     sockaddr_in to{};
