@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/bounded.h"
+#include "base/text.h"
 #include "kq/app_info.h"
 #include "kq/net_config_tool.h"
 #include "netcfg/dialog_support.h"
@@ -22,7 +23,7 @@ CPortSettingsNetwork::~CPortSettingsNetwork() = default;
 
 bool CPortSettingsNetwork::OnInitDialog() {
     CPortSettingsBase::OnInitDialog();
-    ::SetDlgItemTextW(hwnd(), IDC_NET_IP, kInitialAddress);
+    netcfg::dlg::SetIpControl(Item(IDC_NET_IP), kInitialAddress);
     toolPath_ = ports::FindNetConfigTool();
     if (toolPath_.empty()) ::EnableWindow(Item(IDC_NET_CONFIG_TOOL), FALSE);
     // Windows Sockets starts here, once for the page's life; restarts only renew the sockets.
@@ -89,7 +90,9 @@ void CPortSettingsNetwork::GetPortDescriptor(PortDescriptor* out) {
     if (!out) return;
     std::memset(out, 0, sizeof *out);
     CopyBounded(out->interfaceName, L"NET");
-    ::GetDlgItemTextW(hwnd(), IDC_NET_IP, out->portName, static_cast<int>(kPortTextLen));
+    // The control's four fields as dotted text (its window text is not kept by every platform).
+    const std::wstring address = AddressText();
+    CopyBounded(out->portName, std::wstring_view(address));
 }
 
 bool CPortSettingsNetwork::Search() {
@@ -124,8 +127,7 @@ void CPortSettingsNetwork::OnDiscoveryReply() {
         ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(sender.c_str()));
         rows.push_back(sender);
     }
-    const std::string typed = netcfg::dlg::IpControlText(Item(IDC_NET_IP));
-    if (std::wstring(typed.begin(), typed.end()) == sender) {
+    if (AddressText() == sender) {
         // The row of exactly this address (10.77.0.1 never picks 10.77.0.10).
         ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(ports::FindExactRow(rows, sender)),
                        0);
@@ -142,7 +144,8 @@ void CPortSettingsNetwork::ListSelChange() {
     if (sel == LB_ERR) return;
     const std::vector<std::wstring> rows = Listed();
     if (static_cast<std::size_t>(sel) < rows.size())
-        ::SetDlgItemTextW(hwnd(), IDC_NET_IP, rows[static_cast<std::size_t>(sel)].c_str());
+        netcfg::dlg::SetIpControl(Item(IDC_NET_IP),
+                                  WideToUtf8(rows[static_cast<std::size_t>(sel)]));
 }
 
 void CPortSettingsNetwork::OnPageButton() {
@@ -198,7 +201,7 @@ int CPortSettingsNetwork::Selected() const {
 }
 
 std::wstring CPortSettingsNetwork::AddressText() const {
-    return netcfg::dlg::ItemText(hwnd(), IDC_NET_IP);
+    return Utf8ToWide(netcfg::dlg::IpControlText(Item(IDC_NET_IP)));
 }
 
 } // namespace kq

@@ -23,7 +23,7 @@ public:
     // The pause after the simple-AP setup before discovery starts again (a timer).
     static constexpr UINT_PTR kPauseTimer = 3289;
     static constexpr UINT kPauseMs = 1000;
-    static constexpr const wchar_t* kInitialAddress = L"192.168.192.168";
+    static constexpr const char* kInitialAddress = "192.168.192.168";
 
     // Runs the simple-AP setup modally over `owner` with the caption given.
     using SimpleApRunner = std::function<void(HWND owner, const std::wstring& caption,

@@ -59,6 +59,8 @@ TEST(DiscoveryReply, WhichRepliesListADevice) {
     byte11[11] = 1;
     Bytes magic = Reply(0, Model("WX-L100"));
     magic[0] = 'X';
+    Bytes header13 = Reply(0, {});
+    header13.pop_back();
     const Case cases[] = {
         {"model WX-L, result 0", Reply(0, Model("WX-L100")), true},
         {"exactly the model's four letters", Reply(0, Model("WX-L", 4)), true},
@@ -77,7 +79,7 @@ TEST(DiscoveryReply, WhichRepliesListADevice) {
         {"object not zero", objectSet, false},
         {"byte 11 not zero", byte11, false},
         {"wrong magic", magic, false},
-        {"13 bytes", Bytes(Reply(0, {}).begin(), Reply(0, {}).begin() + 13), false},
+        {"13 bytes", header13, false},
         {"empty", Bytes{}, false},
     };
     for (const Case& c : cases)

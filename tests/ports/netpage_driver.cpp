@@ -13,7 +13,8 @@
 //                             restarts and the page's end: "link ok"
 //   bench COUNT               the time from the discovery request to the last of COUNT rows
 //                             shown: "listed N", "last_row_ms X"
-// SCALE runs the network-settings library's waits that many times faster. Exit code 0, or 1
+// SCALE runs the change procedures' waits that many times faster (the dialog's first reads run
+// in real time). Exit code 0, or 1
 // when a step did not happen in time.
 
 #include <winsock2.h>
@@ -41,13 +42,17 @@ namespace {
 
 using namespace kq;
 
+kq::Clock* g_scaled = nullptr; // the change's clock, installed once the dialog has read
+
 class Messages : public IMessageBox {
 public:
     int Show(HWND, uint32_t, const wchar_t* text, const wchar_t*) override {
-        std::printf("message %s\n", WideToUtf8(text ? text : L"").c_str());
+        last = text ? text : L"";
+        std::printf("message %s\n", WideToUtf8(last).c_str());
         std::fflush(stdout);
         return IDYES;
     }
+    std::wstring last;
 };
 
 class Services : public IRequestApp {
@@ -154,7 +159,10 @@ public:
     }
 
 private:
+public:
     Messages messages_;
+
+private:
     Services services_;
     Info info_;
     HWND host_ = nullptr;
@@ -163,7 +171,7 @@ private:
 
 int List(Driver& d, std::size_t count, const char* typed) {
     if (typed) {
-        ::SetDlgItemTextW(d.page().hwnd(), IDC_NET_IP, Utf8ToWide(typed).c_str());
+        netcfg::dlg::SetIpControl(::GetDlgItem(d.page().hwnd(), IDC_NET_IP), typed);
         d.page().Search();
     }
     const bool all = d.WaitRows(count, 20000);
@@ -205,6 +213,9 @@ int Change(Driver& d, const std::string& from, const std::string& to, bool autom
         if (stage == 0) {
             ipDialog = FindDialogWith(IDC_IP_PROGRESS);
             if (!ipDialog) return;
+            // The first reads ran in real time (one second per reply, as the dialog sets it);
+            // the change runs in scaled time.
+            if (g_scaled) netcfg::SetClock(g_scaled);
             if (automatic) {
                 ::CheckDlgButton(ipDialog, IDC_IP_DHCP, BST_CHECKED);
                 Click(ipDialog, IDC_IP_DHCP);
@@ -240,6 +251,10 @@ int Change(Driver& d, const std::string& from, const std::string& to, bool autom
     ::KillTimer(nullptr, timer);
     current = nullptr;
     if (!ipDone || failed) return 1;
+    if (d.messages_.last.find(L"could not") != std::wstring::npos) {
+        std::printf("not changed\n");
+        return 3;
+    }
     // The page searched again on return: the printer answers from where it went.
     if (!PumpUntil([&] { return Contains(page.Listed(), wto); }, 20000)) {
         d.PrintRows();
@@ -314,7 +329,7 @@ int wmain(int argc, wchar_t** argv) {
         a.erase(a.begin(), a.begin() + 2);
     }
     kq::ScaledClock clock(scale > 0 ? scale : 1);
-    if (scale > 1) kq::netcfg::SetClock(&clock);
+    if (scale > 1) g_scaled = &clock;
     if (a.empty()) return 2;
     Driver d;
     if (a[0] == "link") return Link(d);
