@@ -20,6 +20,27 @@ absent() { ! grep -qF -- "$2" <<<"$1" || fail "did not expect \"$2\" in:"$'\n'"$
 state() { vpnet_control "net $1 state" | cut -d' ' -f2-5; }
 
 netns_setup 2 || fail "namespace setup"
+
+# "many N": N printers answer one discovery at once, and the page lists every one.
+if [ "${1:-}" = many ]; then
+    count=$2
+    printers=()
+    for ((i = 0; i < count; i++)); do
+        a=10.77.$((1 + i / 250)).$((1 + i % 250))
+        printers+=("$(vpnet_printer "p$i" "$a" "$(printf '02:4B:53:%02X:%02X:%02X' $((i >> 16)) \
+            $(((i >> 8) & 255)) $((i & 255)))" ',"snmp":false')")
+        netns_iface 1 "$a/16" || fail "interface $a"
+    done
+    vpnet_start 1 "$bin" "${printers[@]}"
+    out=$(page list "$count")
+    rows=$(grep -c '^row ' <<<"$out")
+    distinct=$(grep '^row ' <<<"$out" | sort -u | wc -l)
+    [ "$rows" = "$count" ] && [ "$distinct" = "$count" ] || fail "listed $rows ($distinct distinct) of $count"
+    echo quit >&3
+    echo "PASS network page, $count printers listed"
+    exit 0
+fi
+
 for a in 10.77.1.1 10.77.1.10 10.77.1.11 10.77.1.12 10.77.1.13 10.77.1.14 10.77.1.20 \
     10.77.2.10 10.77.2.11 10.77.2.20; do
     netns_iface 1 "$a/16" || fail "interface $a"
