@@ -185,6 +185,9 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return OnOpenCommDialog(reinterpret_cast<HWND>(wp));
     case kMsgCommWait:
         return OnCommWait(reinterpret_cast<const CommWaitRecord*>(wp), reinterpret_cast<HWND>(lp));
+    case WM_ENABLE:
+        if (wp) CloseIfPending();
+        return Default(msg, wp, lp);
     case WM_DESTROY:
         OnDestroy();
         return Default(msg, wp, lp);

@@ -37,10 +37,10 @@ struct BackupExportRequest {
     int32_t startMode = 0;
     AppData* record = nullptr;
     const MenuList* menu = nullptr;
-    std::wstring sourceFile; // empty when the menu entry named no existing file
-    std::wstring outputFile; // where the export writes (a file of its own, see the frame)
-    std::wstring modelText;  // query code 1 of the model information
-    std::wstring deviceName; // the command line's value 700; empty when it carries none
+    std::wstring sourceFile;        // empty when the menu entry named no existing file
+    std::wstring outputFile;        // where the export writes (a file of its own, see the frame)
+    std::wstring modelText;         // query code 1 of the model information
+    std::wstring deviceName;        // the command line's value 700; empty when it carries none
     bool exportCertificate = false; // the model reports Support/ExportCertificate
     // Runs the job's writing of the file while the communication dialog's
     // animation plays and the thread keeps pumping messages; empty: on a
@@ -123,6 +123,8 @@ private:
     int32_t RunBehindCommDialog(const std::function<int32_t()>& work);
     void ResumeStatus();
     // main_frame_close.cpp
+    bool Busy() const;
+    void CloseIfPending();
     bool MayClose();
     void ExportBackupAtClose();
     int32_t ExportTo(const BackupExportRequest& request, const std::wstring& target);
@@ -147,7 +149,9 @@ private:
     std::unique_ptr<fw::Window> contentOwner_;
     CUtilDummyView* content_ = nullptr;
     std::unique_ptr<CCommStateDlg> commDlg_;
-    int longOperations_ = 0; // the batch write's run (SetLongOperation)
+    int longOperations_ = 0;    // the batch write's run (SetLongOperation)
+    bool closePending_ = false; // a close came while Busy()
+    bool closing_ = false;      // within MayClose
     bool menuReported_ = false;
     int menuWidth_ = 0;
     int menuHeight_ = 0;

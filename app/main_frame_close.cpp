@@ -32,8 +32,30 @@ int CMainFrame::Ask(uint32_t kind, const std::wstring& text) {
     return messages ? messages->Show(hwnd(), kind, text.c_str(), nullptr) : 0;
 }
 
+// A printer operation, its communication dialog, the batch write or a modal
+// box runs a message loop while code of a plug-in is on the stack; a close
+// handled inside it would unload that plug-in under its own caller. Such a
+// close (another program's, or the taskbar's) waits until the work is over.
+bool CMainFrame::Busy() const {
+    return commDlg_ || longOperations_ > 0 || !::IsWindowEnabled(hwnd());
+}
+
 void CMainFrame::OnClose() {
-    if (MayClose()) DestroyWindow();
+    if (closing_) return; // a second close while the first one asks or exports
+    if (Busy()) {
+        closePending_ = true;
+        return;
+    }
+    closing_ = true;
+    const bool close = MayClose();
+    closing_ = false;
+    if (close) DestroyWindow();
+}
+
+void CMainFrame::CloseIfPending() {
+    if (!closePending_ || Busy()) return;
+    closePending_ = false;
+    ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
 }
 
 bool CMainFrame::MayClose() {

@@ -82,6 +82,7 @@ LRESULT CMainFrame::OnCommWait(const CommWaitRecord* record, HWND disable) {
     ResumeStatus();
     if (wasEnabled && ::IsWindow(target)) ::EnableWindow(target, TRUE);
     if (menu_) menu_->SetLocked(false);
+    CloseIfPending();
     return 0;
 }
 

@@ -26,6 +26,7 @@ void CMainFrame::SetLongOperation(bool running) {
         ++longOperations_;
     else if (longOperations_ > 0)
         --longOperations_;
+    if (!running) CloseIfPending();
 }
 
 int32_t CMainFrame::CurrentEntryCall(int32_t code) {

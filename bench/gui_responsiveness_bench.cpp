@@ -17,6 +17,7 @@
 
 #include "tests/app/recording_panes.h"
 #include "base/bounded.h"
+#include "bench/gui_probe.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "comm/connection_manager.h"
@@ -27,45 +28,11 @@
 
 namespace {
 
-constexpr UINT kProbe = WM_APP + 77;
+using namespace kqbench;
+
 constexpr int kIdleSamples = 400;
 constexpr int kOperations = 5;
-constexpr DWORD kPaceMs = 5;
 constexpr int kPrinterDelayMs = 200;
-
-struct Latencies {
-    LARGE_INTEGER frequency{};
-    std::vector<double> ms;
-    std::atomic<int> count{0};
-};
-
-LRESULT CALLBACK NoteProbe(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
-    if (msg != kProbe) return ::DefSubclassProc(h, msg, wp, lp);
-    auto* l = reinterpret_cast<Latencies*>(ref);
-    LARGE_INTEGER now{};
-    ::QueryPerformanceCounter(&now);
-    l->ms.push_back(1000.0 * static_cast<double>(now.QuadPart - static_cast<LONGLONG>(wp)) /
-                    static_cast<double>(l->frequency.QuadPart));
-    ++l->count;
-    return 0;
-}
-
-// Posts a probe every few milliseconds until `stop`, or `count` probes.
-void Prober(HWND frame, const std::atomic<bool>* stop, int count) {
-    for (int i = 0; (count == 0 || i < count) && !(stop && stop->load()); ++i) {
-        LARGE_INTEGER t{};
-        ::QueryPerformanceCounter(&t);
-        ::PostMessageW(frame, kProbe, static_cast<WPARAM>(t.QuadPart), 0);
-        ::Sleep(kPaceMs); // the pace of the probes, not a wait for the GUI thread
-    }
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1));
-    return v[i];
-}
 
 } // namespace
 
@@ -111,27 +78,11 @@ int main() {
     ::ShowWindow(view->hwnd(), SW_SHOW);
 
     Latencies idle, loaded;
-    ::QueryPerformanceFrequency(&idle.frequency);
-    loaded.frequency = idle.frequency;
-
-    ::SetWindowSubclass(frame.hwnd(), &NoteProbe, 1, reinterpret_cast<DWORD_PTR>(&idle));
-    std::thread idleProber(Prober, frame.hwnd(), nullptr, kIdleSamples);
-    fw::RunNestedLoop([&] { return idle.count.load() >= kIdleSamples; });
-    idleProber.join();
-    ::RemoveWindowSubclass(frame.hwnd(), &NoteProbe, 1);
-
+    ProbeIdle(frame.hwnd(), idle, kIdleSamples);
     // The same probes while operations run one after the other.
-    ::SetWindowSubclass(frame.hwnd(), &NoteProbe, 1, reinterpret_cast<DWORD_PTR>(&loaded));
-    int failures = 0;
-    std::atomic<bool> stop{false};
-    std::thread loadedProber(Prober, frame.hwnd(), &stop, 0);
-    for (int i = 0; i < kOperations; ++i)
-        if (view->RunTest() != kq::test::CTestOperationView::kDone) ++failures;
-    stop = true;
-    loadedProber.join();
-    kq::Handle none(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    fw::WaitPumping(none.get(), 100); // probes still on their way
-    ::RemoveWindowSubclass(frame.hwnd(), &NoteProbe, 1);
+    const int failures = ProbeDuring(frame.hwnd(), loaded, kOperations, [&] {
+        return view->RunTest() == kq::test::CTestOperationView::kDone;
+    });
 
     const double i50 = Percentile(idle.ms, 0.50), i99 = Percentile(idle.ms, 0.99);
     const double l50 = Percentile(loaded.ms, 0.50), l99 = Percentile(loaded.ms, 0.99);

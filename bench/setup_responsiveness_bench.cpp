@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/bounded.h"
+#include "bench/gui_probe.h"
 #include "fw/app.h"
 #include "res/resource.h"
 #include "status/port_connector.h"
@@ -34,45 +35,11 @@
 
 namespace {
 
-constexpr UINT kProbe = WM_APP + 77;
+using namespace kqbench;
+
 constexpr int kIdleSamples = 400;
 constexpr int kSetups = 3;
-constexpr DWORD kPaceMs = 5;
 constexpr int kToolMs = 1000;
-
-struct Latencies {
-    LARGE_INTEGER frequency{};
-    std::vector<double> ms;
-    std::atomic<int> count{0};
-};
-
-LRESULT CALLBACK NoteProbe(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
-    if (msg != kProbe) return ::DefSubclassProc(h, msg, wp, lp);
-    auto* l = reinterpret_cast<Latencies*>(ref);
-    LARGE_INTEGER now{};
-    ::QueryPerformanceCounter(&now);
-    l->ms.push_back(1000.0 * static_cast<double>(now.QuadPart - static_cast<LONGLONG>(wp)) /
-                    static_cast<double>(l->frequency.QuadPart));
-    ++l->count;
-    return 0;
-}
-
-// Posts a probe every few milliseconds until `stop`, or `count` probes.
-void Prober(HWND frame, const std::atomic<bool>* stop, int count) {
-    for (int i = 0; (count == 0 || i < count) && !(stop && stop->load()); ++i) {
-        LARGE_INTEGER t{};
-        ::QueryPerformanceCounter(&t);
-        ::PostMessageW(frame, kProbe, static_cast<WPARAM>(t.QuadPart), 0);
-        ::Sleep(kPaceMs); // the pace of the probes, not a wait for the GUI thread
-    }
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1));
-    return v[i];
-}
 
 // A setting view whose operation is the printer information read's step
 // that computes the port-connector flag.
@@ -88,22 +55,6 @@ private:
         return 1;
     }
 };
-
-// Probes while `work` runs `runs` times; the number of runs that failed.
-template <typename Work> int ProbeDuring(HWND frame, Latencies& into, int runs, Work&& work) {
-    ::SetWindowSubclass(frame, &NoteProbe, 1, reinterpret_cast<DWORD_PTR>(&into));
-    std::atomic<bool> stop{false};
-    std::thread prober(Prober, frame, &stop, 0);
-    int failures = 0;
-    for (int i = 0; i < runs; ++i)
-        failures += work() ? 0 : 1;
-    stop = true;
-    prober.join();
-    kq::Handle none(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    fw::WaitPumping(none.get(), 100); // probes still on their way
-    ::RemoveWindowSubclass(frame, &NoteProbe, 1);
-    return failures;
-}
 
 void Print(const char* what, const Latencies& l, double i50, double i99) {
     const double p50 = Percentile(l.ms, 0.50), p99 = Percentile(l.ms, 0.99);
@@ -155,14 +106,7 @@ int main() {
     ::ShowWindow(view->hwnd(), SW_SHOW);
 
     Latencies idle, worker, entry;
-    ::QueryPerformanceFrequency(&idle.frequency);
-    worker.frequency = entry.frequency = idle.frequency;
-
-    ::SetWindowSubclass(frame.hwnd(), &NoteProbe, 1, reinterpret_cast<DWORD_PTR>(&idle));
-    std::thread idleProber(Prober, frame.hwnd(), nullptr, kIdleSamples);
-    fw::RunNestedLoop([&] { return idle.count.load() >= kIdleSamples; });
-    idleProber.join();
-    ::RemoveWindowSubclass(frame.hwnd(), &NoteProbe, 1);
+    ProbeIdle(frame.hwnd(), idle, kIdleSamples);
 
     // Each set-up hands the port over: the tool's mark is taken away first.
     const int workerFailures = ProbeDuring(frame.hwnd(), worker, kSetups, [&] {

@@ -31,6 +31,8 @@ public:
     UINT AnimationId() const noexcept { return animationId_; }
     int HighestProgress() const noexcept { return highest_; }
     bool Shown() const noexcept { return shownAt_ != 0; }
+    // When it appeared, on its clock (0: not shown).
+    ULONGLONG ShownAt() const noexcept { return shownAt_; }
 
     // Seams for tests: the clock (milliseconds), the poll interval and the
     // least time the dialog stays visible.

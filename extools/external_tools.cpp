@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/bounded.h"
+#include "base/profile.h"
 #include "extools/port_config.h"
 
 namespace kq::extools {
@@ -12,8 +13,12 @@ namespace {
 // The set-up's questions, answered by the system and the communication library.
 class SystemQueries final : public ISetupQueries {
 public:
+    // The emulator's settings as they are at this set-up: the operator's set-up tool may
+    // have changed them since the last one.
     SystemQueries(KQC& comm, const ToolPaths& paths, const ToolSystem& system)
-        : comm_(comm), paths_(paths), system_(system), devices_(system.portDevicesKey) {}
+        : comm_(comm), paths_(paths), system_(system), devices_(system.portDevicesKey) {
+        FlushProfile(paths_.parserSettings);
+    }
 
     bool IsVirtualPort(const std::wstring& portName) override {
         return select::IsVirtualPort(portName, system_.dosDevices);

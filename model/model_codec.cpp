@@ -1,32 +1,12 @@
 #include "model/model_codec.h"
 
+#include "kq/model_info.h"
+
 #include <limits>
 
 namespace kq::model {
 
 namespace {
-
-// Width names by the low byte of a paper-width code.
-std::string_view WidthName(std::uint32_t b) {
-    switch (b) {
-    case 2:
-        return "58mm";
-    case 4:
-        return "69_5mm";
-    case 5:
-        return "76mm";
-    case 6:
-        return "80mm";
-    case 100:
-        return "Slip";
-    case 101:
-        return "Validation";
-    case 102:
-        return "Endorsement";
-    default:
-        return {};
-    }
-}
 
 std::string_view ModeName(std::uint32_t mode) {
     switch (mode) {
@@ -75,7 +55,7 @@ bool PaperPath(std::uint32_t b, std::uint32_t mode, std::string_view tail, Query
     const auto modeName = ModeName(mode);
     if (modeName.empty()) return false;
     out.path = "PaperWidth/";
-    const auto width = WidthName(b);
+    const auto width = PaperWidthName(b);
     if (width.empty()) {
         out.needsDefaultWidth = true;
         out.widthAt = out.path.size();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/profile.h"
 #include "base/trace.h"
 #include "base/win_handles.h"
 #include "plugin/printer_registry_rules.h"
@@ -267,7 +268,7 @@ bool CPluginDataMgr::WriteRegistry(const std::wstring& file) const {
                                                         L"Dir=" + e.dir + L'\0'))
             return false;
     }
-    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str()); // flush
+    FlushProfile(file);
     return true;
 }
 

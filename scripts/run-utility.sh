@@ -74,26 +74,52 @@ if [ -f "$bin/ZymCa.exe" ] && [ -f "$bin/KQBluetoothConnector.exe" ]; then
 fi
 
 cd "$dist"
+wait_read=0
 if [ $headless = 1 ] && [ $# -eq 0 ]; then
     # Nobody can choose in the printer selection dialog without a display: the
     # virtual printer's pipe port is opened directly, so the picture shows the
     # main window (status strip, menu beside the content pane, batch save strip).
     set -- /pZSDPRT001
+    wait_read=1
 fi
 if [ $headless = 0 ]; then
     $WINE KQUtility.exe "$@"
     exit 0
 fi
 
+# One line to the virtual printer's control channel (docs/virtual-printer.md); prints the answer.
+control=$(sed -n 's/^ *"control": "\([^"]*\)".*/\1/p' "$dist/vprinter.json" 2>/dev/null | head -n 1)
+vp_control() {
+    [ -n "$control" ] || return 1
+    exec 5<>"/dev/tcp/${control%:*}/${control##*:}" 2>/dev/null || return 1
+    printf '%s\n' "$1" >&5
+    local line=
+    read -r -t 5 line <&5 || true
+    exec 5>&-
+    printf '%s\n' "${line%$'\r'}"
+}
+# The picture waits (at most 40 s) until the main window ("KQUtility Ver. ...") is shown and
+# no communication dialog is open. Opened on the virtual printer, the memory-switch screen reads
+# the printer's values when it is shown, behind that dialog: then the picture also waits for the
+# read of the last switch (GS ( E, function 4, switch 8) to reach the printer, so that it shows
+# the printer's values.
+read_done() {
+    [ $wait_read = 0 ] || [ -z "$vp_pid" ] && return 0
+    local received
+    received=$(vp_control received || true)
+    grep -qiF '1D 28 45 02 00 04 08' <<<"$received"
+}
 $WINE KQUtility.exe "$@" </dev/null >"$build/utility.log" 2>&1 &
 app_pid=$!
-# Give the utility time to show its main window ("KQUtility Ver. ..."), then take the picture.
-for _ in $(seq 100); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"KQ'; then break; fi
+for _ in $(seq 200); do
     kill -0 "$app_pid" 2>/dev/null || break
+    windows=$(xwininfo -root -tree 2>/dev/null || true)
+    if grep -q '"KQ' <<<"$windows" && ! grep -q '"Communicating' <<<"$windows" && read_done; then
+        break
+    fi
     sleep 0.2
 done
-sleep 2
+sleep 1 # the screen paints what it read
 shot=$build/screenshot.png
 import -window root "$shot"
 echo "Screenshot of the utility: $shot"

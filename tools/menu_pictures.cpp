@@ -5,36 +5,13 @@
 
 #include <windows.h>
 
-#include "base/win_handles.h"
 #include "fw/gdi.h"
 #include "fw/window.h"
+#include "tools/shots.h"
 #include "views/menu_draw.h"
 #include "views/menu_profile.h"
 
 namespace {
-
-bool SaveBitmap(HDC dc, HBITMAP bmp, int cx, int cy, const std::wstring& path) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = cx;
-    bi.bmiHeader.biHeight = cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    std::vector<unsigned char> bits(static_cast<size_t>(cx) * static_cast<size_t>(cy) * 4);
-    if (!::GetDIBits(dc, bmp, 0, static_cast<UINT>(cy), bits.data(), &bi, DIB_RGB_COLORS))
-        return false;
-    BITMAPFILEHEADER fh{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(bits.size());
-    kq::FileHandle f(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!f) return false;
-    DWORD n = 0;
-    return ::WriteFile(f.get(), &fh, sizeof fh, &n, nullptr) &&
-           ::WriteFile(f.get(), &bi.bmiHeader, sizeof bi.bmiHeader, &n, nullptr) &&
-           ::WriteFile(f.get(), bits.data(), static_cast<DWORD>(bits.size()), &n, nullptr);
-}
 
 struct Row {
     const wchar_t* text;
@@ -101,6 +78,6 @@ bool SaveMenuPictures(const std::wstring& folder) {
             top += style.itemHeight;
         }
     }
-    ok = SaveBitmap(dc.get(), bmp.get(), width, height, folder + L"menu_tree.bmp");
+    ok = kqtools::SaveBitmap(dc.get(), bmp.get(), width, height, folder + L"menu_tree.bmp");
     return ok;
 }

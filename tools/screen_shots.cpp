@@ -1,7 +1,8 @@
 // Pictures of the installed setting screens (KQMemSwitch.dll, KQCustomize.dll,
 // KQPrinterTest.dll) in a main frame against a virtual printer, operated as an
 // operator would, and the receipt the printer made of the test page printed
-// from the printer test screen. For people to look at:
+// from the printer test screen, and the batch save writing both list screens'
+// changes to the printer, which restarts. For people to look at:
 //   kq_screen_shots.exe OUTPUT_FOLDER
 // BMP files (tools/screenshots.sh makes PNG files of them) and receipt_test_page.png.
 #include <windows.h>
@@ -11,50 +12,15 @@
 #include <filesystem>
 #include <string>
 
-#include "base/win_handles.h"
-#include "fw/gdi.h"
 #include "standins/plugins/common/screen_ids.h"
 #include "standins/plugins/common/setting_list_ids.h"
 #include "standins/plugins/common/setting_values.h"
 #include "standins/plugins/printertest/printer_test_ids.h"
 #include "tests/standins/screen_host.h"
+#include "tools/batch_shots.h"
+#include "tools/shots.h"
 
 namespace {
-
-bool SaveWindow(HWND w, const std::wstring& path) {
-    ::RedrawWindow(w, nullptr, nullptr,
-                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    RECT rc{};
-    ::GetWindowRect(w, &rc);
-    const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = cx;
-    bi.bmiHeader.biHeight = cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    fw::WindowDC src = fw::WholeWindowDC(w);
-    fw::Bitmap dib(::CreateDIBSection(src.get().dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    fw::MemoryDC mem(::CreateCompatibleDC(src.get().dc));
-    if (!dib || !mem) return false;
-    {
-        fw::SelectGuard sel(mem.get(), dib.get());
-        ::BitBlt(mem.get(), 0, 0, cx, cy, src.get().dc, 0, 0, SRCCOPY);
-    }
-    const DWORD size = static_cast<DWORD>(cx) * static_cast<DWORD>(cy) * 4;
-    BITMAPFILEHEADER fh{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + size;
-    kq::FileHandle f(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!f) return false;
-    DWORD n = 0;
-    return ::WriteFile(f.get(), &fh, sizeof fh, &n, nullptr) &&
-           ::WriteFile(f.get(), &bi.bmiHeader, sizeof bi.bmiHeader, &n, nullptr) &&
-           ::WriteFile(f.get(), bits, size, &n, nullptr);
-}
 
 bool WaitRead(kq::test::ScreenHost& host, int32_t block) {
     return kq::test::WaitFor([&] {
@@ -85,7 +51,7 @@ int wmain(int argc, wchar_t** argv) {
     int failures = 0;
     auto save = [&](HWND view, const wchar_t* name) {
         kq::test::WaitFor([] { return false; }, 100);
-        if (!view || !SaveWindow(view, out + name)) ++failures;
+        if (!view || !kqtools::SaveWindow(view, out + name)) ++failures;
     };
 
     // Memory switches as read from the printer, with one change not yet applied.
@@ -119,6 +85,8 @@ int wmain(int argc, wchar_t** argv) {
     } else {
         ++failures;
     }
+    // The batch save strip writing both list screens' changes; the printer restarts.
+    if (msw && cv) failures += kqtools::BatchSavePictures(host, msw, cv, out);
     host.CloseAll();
     return failures;
 }

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Saves a PNG of every dialog and window of the shell for people to look at,
-# of every setting screen against a virtual printer (kq_screen_shots.exe), the
+# of every setting screen against a virtual printer and the batch save writing
+# their changes while the printer restarts (kq_screen_shots.exe), the
 # receipt the virtual printer made of the printer test screen's test page, and
 # the main window once more on a screen of 144 pixels per logical inch (in a
 # prefix of its own: Wine reads the scale from the prefix's registry).
@@ -13,6 +14,8 @@ case "$build" in /*) ;; *) build=$root/$build ;; esac
 out=${1:-$build/screenshots}
 case "$out" in /*) ;; *) out=$PWD/$out ;; esac
 prefix=$build/win/wineprefix
+# The programs take KQ_BUILD_DIR as the Windows tree, as they do under ctest.
+export KQ_BUILD_DIR=$build/win
 exe=$build/win/bin/kq_screenshots.exe
 [ -f "$exe" ] || cmake --build "$build/win" --target kq_screenshots
 screens=$build/win/bin/kq_screen_shots.exe

@@ -9,6 +9,9 @@ namespace kqtools {
 
 // Dispatches messages for `ms` milliseconds.
 void Pump(DWORD ms);
+// Saves a bitmap (not selected into any device context; `dc` gives its
+// colours) as a 32-bit BMP file of cx by cy pixels.
+bool SaveBitmap(HDC dc, HBITMAP bmp, int cx, int cy, const std::wstring& path);
 // Paints the window and its children and saves the whole window as a 32-bit BMP.
 bool SaveWindow(HWND w, const std::wstring& path);
 

@@ -234,9 +234,10 @@ void PortServer::Run() {
         // One client at a time: the TCP listener stays open to turn others
         // away; the one pipe instance is taken by this client.
         Serve(*link);
-        // A restart closes the TCP port before the client sees its link end:
-        // a client that reconnects at once is refused, not taken into the
-        // backlog of a listener about to close (and then reset).
+        // A drop or restart closes the TCP port before the client sees its
+        // link end: a client that reconnects at once is refused, not taken into
+        // the backlog of a listener about to close (and then reset). The pipe
+        // is the link's own handle, closed after it.
         if (port_.kind == PortConfig::Kind::Tcp && !printer_.LinkUp(NowMs())) CloseListener();
         link.reset();
         if (port_.kind == PortConfig::Kind::Pipe) CloseListener();
@@ -263,6 +264,11 @@ void PortServer::TurnAway() {
 
 void PortServer::Serve(Link& link) {
     Session session(printer_, NowMs());
+    // A connection may complete after the link went down (the port closes only
+    // on the next round); the session took the epoch after that drop and would
+    // never see it, so such a client is closed here without an answer. Checked
+    // after the session exists: a drop from now on changes its epoch.
+    if (!printer_.LinkUp(NowMs())) return;
     std::uint8_t buf[4096];
     while (!stop_) {
         // The link is read once more before a newcomer is turned away: a client

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "kq/model_info.h"
 #include "vprinter/code_pages.h"
 #include "vprinter/config.h"
 
@@ -64,18 +65,10 @@ std::optional<std::uint32_t> Number(const std::optional<std::string>& s) {
 } // namespace
 
 std::optional<std::string> PaperOfCode(std::uint32_t code) {
-    switch (code) {
-    case 2:
-        return "58mm";
-    case 4:
-        return "69_5mm";
-    case 5:
-        return "76mm";
-    case 6:
-        return "80mm";
-    default:
-        return std::nullopt;
-    }
+    // Only the roll papers this printer prints on.
+    const std::string name(PaperWidthName(code));
+    if (!kDefaultPrintable.count(name)) return std::nullopt;
+    return name;
 }
 
 bool ParsePrintConfig(const picojson::object& printer, PrintConfig& out, std::string& error) {

@@ -30,7 +30,8 @@ struct PrintConfig {
     std::uint32_t graphicsBytes = 0; // stored graphics memory; 0: the model's
 };
 
-// Paper width codes of a paper-width customize value (the model files' numbering).
+// The roll paper named by a paper-width customize value (kq::PaperWidthName); none for
+// another code.
 std::optional<std::string> PaperOfCode(std::uint32_t code);
 
 // Reads the printer's "print" object into `out`; false with `error` for a bad member.

@@ -13,6 +13,7 @@
 // both buffers stay zeroed. Capacities count characters.
 
 #include <cstdint>
+#include <string_view>
 
 namespace kq {
 
@@ -26,6 +27,30 @@ inline constexpr std::uint32_t kDeviceInfoGroup = 0x00000300; // availability te
 inline constexpr std::uint32_t kCheckCommand = 0xF0020300;    // number with "opt" text
 inline constexpr std::uint32_t kSupport = 0xF0010000;         // text
 } // namespace model_code
+
+// The model files' name of a paper width by its code: the low byte of a
+// PaperWidth query code, and the value of a paper-width customize setting.
+// Empty for a code without one.
+constexpr std::string_view PaperWidthName(std::uint32_t code) {
+    switch (code) {
+    case 2:
+        return "58mm";
+    case 4:
+        return "69_5mm";
+    case 5:
+        return "76mm";
+    case 6:
+        return "80mm";
+    case 100:
+        return "Slip";
+    case 101:
+        return "Validation";
+    case 102:
+        return "Endorsement";
+    default:
+        return {};
+    }
+}
 
 class IModelInfo {
 protected:

@@ -2,6 +2,8 @@
 
 #include <winsock2.h>
 
+#include <algorithm>
+
 #include "base/win_handles.h"
 #include "vprinter/protocol.h"
 
@@ -9,9 +11,9 @@ namespace kq::kqcomm {
 
 namespace {
 
+namespace vp = kq::vprinter;
+
 constexpr DWORD kBusyWaitMs = 250;
-// A printer held by another host answers a new connection at once.
-constexpr DWORD kGreetingWaitMs = 150;
 
 class PipeTransport final : public Transport {
 public:
@@ -71,7 +73,9 @@ private:
 
 class TcpTransport final : public Transport {
 public:
-    TcpTransport(SOCKET s, HANDLE ev) : socket_(s), event_(ev) {}
+    // `early`: what the printer sent before the connection was known to be taken.
+    TcpTransport(SOCKET s, HANDLE ev, vp::Bytes early)
+        : socket_(s), event_(ev), early_(std::move(early)) {}
 
     bool Write(const uint8_t* data, uint32_t count, DWORD timeoutMs) override {
         DWORD start = ::GetTickCount();
@@ -96,6 +100,12 @@ public:
     }
 
     int ReadSome(uint8_t* buffer, uint32_t capacity, HANDLE stop) override {
+        if (!early_.empty()) {
+            const std::size_t n = std::min<std::size_t>(capacity, early_.size());
+            std::copy_n(early_.begin(), n, buffer);
+            early_.erase(early_.begin(), early_.begin() + static_cast<std::ptrdiff_t>(n));
+            return static_cast<int>(n);
+        }
         for (;;) {
             int n = ::recv(socket_.get(), reinterpret_cast<char*>(buffer),
                            static_cast<int>(capacity), 0);
@@ -113,6 +123,7 @@ public:
 private:
     Socket socket_;
     Handle event_;
+    vp::Bytes early_;
 };
 
 ConnectResult ConnectPipe(const PortAddress& address, DWORD, std::unique_ptr<Transport>& out) {
@@ -140,36 +151,60 @@ ConnectResult ConnectPipe(const PortAddress& address, DWORD, std::unique_ptr<Tra
     return ConnectResult::Ok;
 }
 
-// A printer that takes the connection sends nothing before it is asked; one
-// held by another host sends the busy block, or closes without a word. The
-// bytes are only peeked, so whatever else arrived stays for the reader.
-ConnectResult Greeting(SOCKET s) {
-    namespace vp = kq::vprinter;
+// Whether the printer took the connection. One held by another host answers
+// a new connection with the busy block, or closes it without a word, and reads
+// nothing from it; one that takes it answers a real-time status request. The
+// request goes out at once and the first of these that arrives decides, so the
+// verdict does not depend on how soon a loaded printer gets round to it. A
+// printer that stays silent for waitMs has taken the connection. What it sent
+// unasked before its answer is kept in `early` for the reader.
+ConnectResult Verdict(SOCKET s, DWORD waitMs, vp::Bytes& early) {
+    const vp::Bytes ask = vp::EncodeRealTimeStatusRequest(1);
+    if (::send(s, reinterpret_cast<const char*>(ask.data()), static_cast<int>(ask.size()), 0) !=
+        static_cast<int>(ask.size()))
+        return ::WSAGetLastError() == WSAECONNRESET ? ConnectResult::NotFound
+                                                    : ConnectResult::Failed;
+    vp::Bytes got;
+    std::size_t framed = 0;
     const DWORD start = ::GetTickCount();
     for (;;) {
+        while (framed < got.size()) {
+            vp::ReplyParse p = vp::ParseReply({got.data() + framed, got.size() - framed});
+            if (p.state == vp::ParseState::NeedMore) break;
+            if (p.state == vp::ParseState::Complete && p.reply.kind == vp::ReplyKind::Busy)
+                return ConnectResult::InUse;
+            if (p.state == vp::ParseState::Complete &&
+                p.reply.kind == vp::ReplyKind::RealTimeStatus) {
+                const auto at = got.begin() + static_cast<std::ptrdiff_t>(framed);
+                got.erase(at, at + static_cast<std::ptrdiff_t>(p.consumed));
+                early = std::move(got);
+                return ConnectResult::Ok;
+            }
+            framed += p.consumed;
+        }
         const DWORD elapsed = ::GetTickCount() - start;
-        if (elapsed >= kGreetingWaitMs) return ConnectResult::Ok;
-        const DWORD left = kGreetingWaitMs - elapsed;
+        if (elapsed >= waitMs) break;
+        const DWORD left = waitMs - elapsed;
         fd_set r;
         FD_ZERO(&r);
         FD_SET(s, &r);
-        timeval tv{0, static_cast<long>(left * 1000)};
-        if (::select(0, &r, nullptr, nullptr, &tv) <= 0) return ConnectResult::Ok;
+        timeval tv{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+        const int ready = ::select(0, &r, nullptr, nullptr, &tv);
+        if (ready < 0) return ConnectResult::Failed;
+        if (ready == 0) break;
         uint8_t buf[vp::kMaxBlockSize];
-        const int n = ::recv(s, reinterpret_cast<char*>(buf), sizeof buf, MSG_PEEK);
-        if (n == 0) return ConnectResult::InUse;
+        const int n = ::recv(s, reinterpret_cast<char*>(buf), sizeof buf, 0);
+        if (n == 0) return ConnectResult::InUse; // closed without answering
         if (n < 0) {
             const int e = ::WSAGetLastError();
             if (e == WSAECONNRESET || e == WSAECONNABORTED) return ConnectResult::NotFound;
             if (e != WSAEWOULDBLOCK) return ConnectResult::Failed;
-        } else {
-            vp::ReplyParse p = vp::ParseReply({buf, static_cast<std::size_t>(n)});
-            if (p.state == vp::ParseState::Complete && p.reply.kind == vp::ReplyKind::Busy)
-                return ConnectResult::InUse;
-            if (p.state != vp::ParseState::NeedMore) return ConnectResult::Ok;
+            continue;
         }
-        ::Sleep(5); // the rest of a block is on its way
+        got.insert(got.end(), buf, buf + n);
     }
+    early = std::move(got);
+    return ConnectResult::Ok;
 }
 
 ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs,
@@ -206,8 +241,9 @@ ConnectResult ConnectTcp(const PortAddress& address, DWORD timeoutMs,
     int len = sizeof(err);
     ::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
     if (err != 0) return ConnectResult::NotFound;
-    if (ConnectResult r = Greeting(s.get()); r != ConnectResult::Ok) return r;
-    out = std::make_unique<TcpTransport>(s.release(), ev.release());
+    vp::Bytes early;
+    if (ConnectResult r = Verdict(s.get(), timeoutMs, early); r != ConnectResult::Ok) return r;
+    out = std::make_unique<TcpTransport>(s.release(), ev.release(), std::move(early));
     return ConnectResult::Ok;
 }
 

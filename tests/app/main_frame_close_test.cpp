@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/backup_export.h"
+#include "base/win_handles.h"
+#include "kq/main_frame.h"
 #include "recording_panes.h"
 #include "temp_folder.h"
 
@@ -73,6 +75,79 @@ TEST(MainFrameClose, EveryStartMode) {
             // The unsaved-settings question names the utility, with no "%s" left.
             EXPECT_NE(std::wstring::npos, services.sink.texts[0].find(L"exit KQUtility?"));
         }
+        if (::IsWindow(w)) ::DestroyWindow(w);
+    }
+}
+
+// A close that arrives while work runs a message loop (a printer operation
+// behind the communication dialog, the batch write, input off for a wait or
+// a box) is handled inside that loop, with the work's caller, often a
+// plug-in, still on the stack: it waits until the work is over, then closes
+// as usual (here the file mode's question comes once, after the work).
+TEST(MainFrameClose, ACloseDuringWorkWaitsUntilTheWorkIsOver) {
+    struct Worker {
+        HWND frame;
+        bool openDuringWork = false;
+    };
+    enum class Work { CommWait, LongOperation, InputOff };
+    const struct {
+        const char* name;
+        Work work;
+    } cases[] = {{"communication wait", Work::CommWait},
+                 {"batch write", Work::LongOperation},
+                 {"input off", Work::InputOff}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServices services(L"/mFC:\\x.bak");
+        services.sink.answer = IDNO;
+        AppData record{};
+        RecordingFrame f;
+        ASSERT_TRUE(f.Create(services, &record, MainFrameEnv{}));
+        HWND w = f.hwnd();
+        switch (c.work) {
+        case Work::CommWait: {
+            ASSERT_TRUE(::SendMessageW(w, kMsgOpenCommDialog, 0, 0));
+            // The worker closes the frame from its thread: the close is handled
+            // inside the dialog's loop, then the worker ends the wait.
+            Worker worker{w};
+            kq::Handle thread(::CreateThread(
+                nullptr, 0,
+                [](void* p) -> DWORD {
+                    auto* self = static_cast<Worker*>(p);
+                    ::SendMessageW(self->frame, WM_CLOSE, 0, 0);
+                    self->openDuringWork = ::IsWindow(self->frame) != FALSE;
+                    return 0;
+                },
+                &worker, 0, nullptr));
+            HANDLE raw = thread.get();
+            HANDLE noEvent = nullptr;
+            CommWaitRecord wait{&raw, &noEvent, 1, 1};
+            ::SendMessageW(w, kMsgCommWait, reinterpret_cast<WPARAM>(&wait), 0);
+            EXPECT_TRUE(worker.openDuringWork);
+            break;
+        }
+        case Work::LongOperation:
+            f.frame->SetLongOperation(true);
+            ::SendMessageW(w, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(::IsWindow(w));
+            f.frame->SetLongOperation(false);
+            break;
+        case Work::InputOff:
+            ::EnableWindow(w, FALSE);
+            ::SendMessageW(w, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(::IsWindow(w));
+            ::EnableWindow(w, TRUE);
+            break;
+        }
+        EXPECT_TRUE(services.sink.texts.empty()) << "asked during the work";
+        EXPECT_TRUE(::IsWindow(w));
+        MSG m;
+        while (::IsWindow(w) && ::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&m);
+            ::DispatchMessageW(&m);
+        }
+        EXPECT_FALSE(::IsWindow(w)) << "the close came after the work";
+        EXPECT_EQ(services.sink.texts.size(), 1u);
         if (::IsWindow(w)) ::DestroyWindow(w);
     }
 }

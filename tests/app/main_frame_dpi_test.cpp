@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include "base/bounded.h"
 #include "recording_panes.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -20,13 +22,22 @@ TEST(MainFrameAt144Dpi, FrameAndStripsFollowTheScreensScale) {
     ASSERT_EQ(144, dpi) << "the prefix's LogPixels did not take effect";
 
     kq::test::TestServices services;
+    // The frame's own panes: the real menu view, on the installed language
+    // files and an application folder without a menu definition file, so its
+    // tree stays empty (the layout must not wait for entries); the status and
+    // batch save placeholders.
+    kqtest::TempFolder app(L"dpi144");
     AppData record{};
-    MainFrameEnv env; // the scale is read from the screen; the real placeholders
+    CopyBounded(record.appFolder, std::wstring_view(app.Slash()));
+    CopyBounded(record.langFolder, std::wstring_view(kq::test::InstalledLangFolder()));
+    record.langId = 0x0409;
+    MainFrameEnv env; // the scale is read from the screen
     env.app = &services;
     env.record = &record;
     CMainFrame frame(std::move(env));
     ASSERT_TRUE(frame.Create(nullptr));
     EXPECT_DOUBLE_EQ(1.5, frame.GetScale().y);
+    ASSERT_TRUE(frame.Layout().apply) << "the menu view did not report its size";
     RECT rc{};
     ::GetWindowRect(frame.hwnd(), &rc);
     // 925 and 640 times 1.5, truncated; the platform keeps a window within its

@@ -22,80 +22,7 @@ int BarPos(const fw::Dialog& d) {
     return static_cast<int>(::SendMessageW(d.Item(IDC_COMM_PROGRESS), PBM_GETPOS, 0, 0));
 }
 
-// Runs `action` once on this thread, from a thread timer that a modal loop
-// dispatches, as soon as `ready` holds.
-class WhenReady {
-public:
-    WhenReady(std::function<bool()> ready, std::function<void()> action) {
-        State& s = Current();
-        s = State{std::move(ready), std::move(action), false};
-        timer_ = ::SetTimer(nullptr, 0, 10, &WhenReady::Tick);
-    }
-    ~WhenReady() {
-        ::KillTimer(nullptr, timer_);
-        Current() = State{};
-    }
-    WhenReady(const WhenReady&) = delete;
-    WhenReady& operator=(const WhenReady&) = delete;
-    bool done() const { return Current().done; }
-
-private:
-    struct State {
-        std::function<bool()> ready;
-        std::function<void()> action;
-        bool done = false;
-    };
-    static State& Current() {
-        static State state;
-        return state;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        State& s = Current();
-        if (s.done || !s.ready || !s.ready()) return;
-        s.done = true;
-        s.action();
-    }
-    UINT_PTR timer_ = 0;
-};
-
-DWORD WINAPI SleepFor(void* ms) {
-    ::Sleep(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(ms)));
-    return 0;
-}
-
-struct Worker {
-    HANDLE thread = nullptr;
-    HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    explicit Worker(DWORD ms) {
-        thread =
-            ::CreateThread(nullptr, 0, SleepFor, reinterpret_cast<void*>(UINT_PTR{ms}), 0, nullptr);
-    }
-    ~Worker() {
-        ::WaitForSingleObject(thread, INFINITE);
-        ::CloseHandle(thread);
-        ::CloseHandle(event);
-    }
-};
-
-TEST(CommStateDlg, ProgressNeverGoesBack) {
-    Worker w(400);
-    CCommStateDlg dlg;
-    dlg.SetThreadHandle(&w.thread);
-    dlg.SetProgressEvent(&w.event);
-    dlg.SetPollInterval(20);
-    ASSERT_TRUE(dlg.Create(nullptr));
-    ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
-    struct Case {
-        int value;
-        LRESULT result;
-    } cases[] = {{10, 0}, {50, 0}, {30, -1}, {50, 0}};
-    for (auto c : cases)
-        EXPECT_EQ(c.result, ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgProgress, c.value, 0));
-    ::SetEvent(w.event);
-    EXPECT_TRUE(kqtest::PumpUntil([&] { return BarPos(dlg) == 50; }, 2000));
-    EXPECT_EQ(50, dlg.HighestProgress());
-    EXPECT_FALSE(::IsWindowVisible(dlg.Item(IDC_COMM_ANIMATION)) && !dlg.Shown());
-}
+using kqtest::WhenReady;
 
 // A worker thread that runs until the test lets it end.
 struct GatedWorker {
@@ -121,6 +48,26 @@ struct GatedWorker {
     }
 };
 
+TEST(CommStateDlg, ProgressNeverGoesBack) {
+    GatedWorker w;
+    CCommStateDlg dlg;
+    dlg.SetThreadHandle(&w.thread);
+    dlg.SetProgressEvent(&w.event);
+    dlg.SetPollInterval(20);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
+    struct Case {
+        int value;
+        LRESULT result;
+    } cases[] = {{10, 0}, {50, 0}, {30, -1}, {50, 0}};
+    for (auto c : cases)
+        EXPECT_EQ(c.result, ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgProgress, c.value, 0));
+    ::SetEvent(w.event);
+    EXPECT_TRUE(kqtest::PumpUntil([&] { return BarPos(dlg) == 50; }, 30000));
+    EXPECT_EQ(50, dlg.HighestProgress());
+    EXPECT_FALSE(::IsWindowVisible(dlg.Item(IDC_COMM_ANIMATION)) && !dlg.Shown());
+}
+
 // The worker ends as soon as the dialog has appeared: the dialog still stays up
 // for the minimum time after it appeared (a short minimum here; the defaults
 // in real time below).
@@ -135,15 +82,11 @@ TEST(CommStateDlg, ShortWorkStillShowsTheDialogForTheMinimumTime) {
     ASSERT_TRUE(dlg.Create(nullptr));
     EXPECT_FALSE(::IsWindowVisible(dlg.hwnd())); // hidden until the delay has passed
     ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
-    ULONGLONG shownAt = 0;
-    WhenReady shown([&] { return dlg.Shown(); },
-                    [&] {
-                        shownAt = ::GetTickCount64();
-                        w.EndAndJoin();
-                    });
+    WhenReady shown([&] { return dlg.Shown(); }, [&] { w.EndAndJoin(); });
     EXPECT_EQ(IDCANCEL, dlg.RunModalLoop()); // WM_CLOSE ends it as Cancel
     ASSERT_TRUE(shown.done());
-    EXPECT_GE(::GetTickCount64() - shownAt, 280u);
+    // From the moment it appeared, not from when this thread noticed it (later when loaded).
+    EXPECT_GE(::GetTickCount64() - dlg.ShownAt(), 280u);
     EXPECT_EQ(static_cast<UINT>(IDR_AVI_COMM_WORK), dlg.AnimationId());
 }
 
@@ -155,15 +98,11 @@ TEST(CommStateDlg, RealTimeItStaysAtLeastOneSecondAfterItAppeared) {
     dlg.SetProgressEvent(&w.event);
     ASSERT_TRUE(dlg.Create(nullptr));
     ::SendMessageW(dlg.hwnd(), CCommStateDlg::kMsgStart, 0, 0);
-    ULONGLONG shownAt = 0;
-    WhenReady shown([&] { return dlg.Shown(); },
-                    [&] {
-                        shownAt = ::GetTickCount64();
-                        w.EndAndJoin();
-                    });
+    WhenReady shown([&] { return dlg.Shown(); }, [&] { w.EndAndJoin(); });
     dlg.RunModalLoop();
     ASSERT_TRUE(shown.done());
-    EXPECT_GE(::GetTickCount64() - shownAt, 950u);
+    // From the moment it appeared, not from when this thread noticed it (later when loaded).
+    EXPECT_GE(::GetTickCount64() - dlg.ShownAt(), 950u);
     EXPECT_EQ(static_cast<UINT>(IDR_AVI_COMM), dlg.AnimationId());
 }
 

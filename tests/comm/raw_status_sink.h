@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "vprinter/vprinter_fixture.h" // kPrinterWaitMs
+
 namespace kq::test {
 
 struct StatusReport {
@@ -28,7 +30,8 @@ public:
     }
 
     // Waits until a report satisfies pred; true when one did within timeoutMs.
-    bool WaitFor(const std::function<bool(const StatusReport&)>& pred, unsigned timeoutMs = 5000) {
+    bool WaitFor(const std::function<bool(const StatusReport&)>& pred,
+                 unsigned timeoutMs = kPrinterWaitMs) {
         std::unique_lock lock(mutex_);
         return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
             for (const auto& r : reports_)

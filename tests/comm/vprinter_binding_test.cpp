@@ -50,7 +50,7 @@ protected:
         comm().SetFlowCtrlForced(0);
     }
     // Reads whole replies until one decodes, within timeoutMs.
-    std::optional<vp::Reply> ReadReply(unsigned timeoutMs = 3000) {
+    std::optional<vp::Reply> ReadReply(unsigned timeoutMs = kq::test::kPrinterWaitMs) {
         vp::ReplyReader reader;
         DWORD start = ::GetTickCount();
         while (::GetTickCount() - start < timeoutMs) {
@@ -88,7 +88,7 @@ TEST_P(VprinterBindingTest, OpensInitializesAndAnswersQueries) {
     ASSERT_EQ(comm().Write(ask, 4, &written, -1), 0);
     uint8_t buf[80];
     uint32_t n = 0;
-    ASSERT_EQ(comm().Read(buf, 80, &n, 3000), 0);
+    ASSERT_EQ(comm().Read(buf, 80, &n, kq::test::kPrinterWaitMs), 0);
     ASSERT_GE(n, 5u);
     EXPECT_EQ(buf[0], 0x37);
     EXPECT_EQ(buf[1], 0x23);
@@ -142,12 +142,7 @@ TEST_P(VprinterBindingTest, LinkLossIsReportedAndThePortReopensAfterRestore) {
     EXPECT_EQ(manager_.OpenPort(1), static_cast<KQResult>(0x80000005u));
 
     ASSERT_EQ(printer_.Control("restore").rfind("ok", 0), 0u);
-    KQResult r = -1;
-    for (int i = 0; i < 50 && r != 0; ++i) {
-        r = manager_.SelectAndOpen(nullptr, 1);
-        if (r != 0) ::Sleep(100);
-    }
-    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(kq::test::PollUntil([&] { return manager_.SelectAndOpen(nullptr, 1) == 0; }));
 }
 
 TEST_P(VprinterBindingTest, PortHeldByAnotherClientIsInUseUntilItLeaves) {
@@ -167,12 +162,7 @@ TEST_P(VprinterBindingTest, PortHeldByAnotherClientIsInUseUntilItLeaves) {
     EXPECT_FALSE(other.closed());
 
     other.Close();
-    KQResult result = -1;
-    for (int i = 0; i < 30 && result != 0; ++i) {
-        result = manager_.SelectAndOpen(port_.get(), 1);
-        if (result != 0) ::Sleep(100);
-    }
-    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(kq::test::PollUntil([&] { return manager_.SelectAndOpen(port_.get(), 1) == 0; }));
     EXPECT_TRUE(manager_.IsInitialized());
 }
 

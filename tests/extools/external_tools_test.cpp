@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/win_handles.h"
 #include "extools/external_tools.h"
 #include "fakes.h"
 #include "fixtures.h"
@@ -122,6 +123,35 @@ TEST_F(ExternalToolsTest, NothingIsHandedOverWhenConnectedOffOrAnotherModel) {
         EXPECT_EQ(fake.Log(), "");
         EXPECT_TRUE(log.empty());
     }
+}
+
+// The operator's set-up tool rewrites the emulator's settings while the
+// utility runs; the next set-up reads them anew even when the new file has
+// the old one's last-write time (a copy keeps its source's time).
+TEST_F(ExternalToolsTest, SettingsChangedMeanwhileAreReadAtTheNextSetup) {
+    Use(L"port_device_flag_clear.reg", L"ZCPOSParser_journal.ini");
+    kq::PortDescriptor port = kqtest::LoadDescriptor(L"descriptor_tool.ini", L"pipe://kq/X");
+    CExternalTools tools(Paths(), System());
+    EXPECT_EQ(tools.Setup(&comm, L"KQ-R80", &port, 6, 180), 1);
+    EXPECT_TRUE(tools.Plan().journal);
+    ASSERT_TRUE(tools.LastHandOver());
+
+    const std::wstring settings = Paths().parserSettings;
+    WIN32_FILE_ATTRIBUTE_DATA before{};
+    ASSERT_TRUE(::GetFileAttributesExW(settings.c_str(), GetFileExInfoStandard, &before));
+    ASSERT_TRUE(kqtest::InstallFixture(L"ZCPOSParser_off.ini", settings));
+    {
+        kq::FileHandle file(::CreateFileW(settings.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &before.ftLastWriteTime));
+    }
+    fake.Reset();
+    log.clear();
+    EXPECT_EQ(tools.Setup(&comm, L"KQ-R80", &port, 6, 180), 1);
+    EXPECT_FALSE(tools.Plan().journal);
+    EXPECT_FALSE(tools.LastHandOver());
+    EXPECT_EQ(fake.Log(), "");
+    EXPECT_TRUE(log.empty());
 }
 
 // The spooler branch: coupon on for the descriptor's own section, the

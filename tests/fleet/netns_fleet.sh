@@ -14,10 +14,7 @@ bin=$(pwd)
 program=$KQ_BUILD_DIR/dist/kqfleet.exe # the installed program
 source "$KQ_SOURCE_DIR/tests/harness/netns.sh"
 source "$KQ_SOURCE_DIR/tests/harness/vpnet.sh"
-if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
-    echo "SKIP: network namespaces need root and iproute2"
-    exit 77
-fi
+netns_skip_unless_able
 fail() { vpnet_fail "$@"; }
 
 netns_setup 2 || fail "namespace setup"

@@ -55,4 +55,39 @@ inline HWND FocusAfterTab(HWND topLevel, HWND from) {
     return focus;
 }
 
+// Runs `action` once on this thread, from a thread timer that a modal loop
+// dispatches, as soon as `ready` holds. One at a time.
+class WhenReady {
+public:
+    WhenReady(std::function<bool()> ready, std::function<void()> action) {
+        Current() = State{std::move(ready), std::move(action), false};
+        timer_ = ::SetTimer(nullptr, 0, 10, &WhenReady::Tick);
+    }
+    ~WhenReady() {
+        ::KillTimer(nullptr, timer_);
+        Current() = State{};
+    }
+    WhenReady(const WhenReady&) = delete;
+    WhenReady& operator=(const WhenReady&) = delete;
+    bool done() const { return Current().done; }
+
+private:
+    struct State {
+        std::function<bool()> ready;
+        std::function<void()> action;
+        bool done = false;
+    };
+    static State& Current() {
+        static State state;
+        return state;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        State& s = Current();
+        if (s.done || !s.ready || !s.ready()) return;
+        s.done = true;
+        s.action();
+    }
+    UINT_PTR timer_ = 0;
+};
+
 } // namespace kqtest

@@ -14,6 +14,8 @@
 #   netns_wine I PROGRAM ARGS... a Windows program inside host I
 #   netns_teardown               stops the wineservers and every process in the namespaces,
 #                                deletes the namespaces and the prefixes
+#   netns_skip_unless_able       a test without root or iproute2 is skipped: exits with 77
+#                                (the tests' SKIP_RETURN_CODE)
 # After netns_setup: NETNS_TAG (unique per run), NETNS_DIR (scratch folder of this run),
 # NETNS_NS[i] and NETNS_PREFIX[i]. netns_setup installs an EXIT trap that tears down, so
 # nothing stays behind when a test fails; a caller with its own EXIT trap calls
@@ -32,6 +34,13 @@ NETNS_WINE=/usr/lib/wine/wine64
 NETNS_HARNESS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 declare -a NETNS_NS NETNS_PREFIX NETNS_IFACES
 NETNS_COUNT=0
+
+netns_skip_unless_able() {
+    if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
+        echo "SKIP: network namespaces need root and iproute2"
+        exit 77
+    fi
+}
 
 netns_setup() {
     local count=$1 i ns
@@ -67,10 +76,16 @@ netns_setup() {
             net.ipv4.conf.all.arp_announce=2 >/dev/null
         NETNS_IFACES[$i]=0
     done
-    # The prefixes boot one after another: two cores are shared by everyone.
+    # The prefixes boot one after another: two cores are shared by everyone. What a boot says
+    # goes to a file (never a pipe: Wine's background processes would hold it), shown when it
+    # fails.
     for ((i = 1; i <= count; i++)); do
-        ip netns exec "${NETNS_NS[$i]}" "$NETNS_HARNESS_DIR/wine-prefix.sh" boot \
-            "${NETNS_PREFIX[$i]}" </dev/null >/dev/null 2>&1 || return 1
+        if ! ip netns exec "${NETNS_NS[$i]}" "$NETNS_HARNESS_DIR/wine-prefix.sh" boot \
+            "${NETNS_PREFIX[$i]}" </dev/null >"$NETNS_DIR/boot$i.log" 2>&1; then
+            echo "netns: the prefix of host $i did not boot:" >&2
+            tail -n 20 "$NETNS_DIR/boot$i.log" >&2
+            return 1
+        fi
     done
 }
 

@@ -6,6 +6,8 @@
 # Every stream is detached: wineserver and Wine's services inherit them, and a
 # caller waiting for end-of-file (ctest, $(...), a pipe) would hang otherwise.
 set -eu
+# A failing step names itself (callers keep this script's own output).
+trap 'echo "wine-prefix.sh: \"$BASH_COMMAND\" failed with $?" >&2' ERR
 action=$1
 prefix=$2
 graphics=${3:-null}

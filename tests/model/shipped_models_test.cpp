@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "installed_folder.h"
 #include "model/model_info_manager.h"
 
-namespace {
+using kq::test::DistFolder;
 
-// The installation folder of this build, as a Windows path.
-std::wstring DistFolder() {
-    wchar_t build[MAX_PATH] = {};
-    if (::GetEnvironmentVariableW(L"KQ_BUILD_DIR", build, MAX_PATH) == 0) return L"..\\dist\\";
-    std::wstring path = build;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
-    return path + L"\\dist\\";
-}
+namespace {
 
 // Every code whose path can resolve: each group, width, mode, font and counter kind.
 std::vector<std::uint32_t> AnswerableCodes() {

@@ -7,10 +7,7 @@ set -u
 bin=$(pwd)
 source "$KQ_SOURCE_DIR/tests/harness/netns.sh"
 source "$KQ_SOURCE_DIR/tests/harness/vpnet.sh"
-if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
-    echo "SKIP: network namespaces need root and iproute2"
-    exit 77
-fi
+netns_skip_unless_able
 fail() { vpnet_fail "$@"; }
 # Waits run twenty times faster; a reply may take a second of real time on a loaded machine.
 client() { netns_wine 2 "$bin/kqnetproc_client.exe" -s 20 -t 20 "$@" </dev/null 2>&1 | tr -d '\r'; }

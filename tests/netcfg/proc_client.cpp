@@ -20,6 +20,7 @@
 #include "netcfg/operations.h"
 #include "netcfg/procedures.h"
 #include "netcfg/transport.h"
+#include "tests/netcfg/client_options.h"
 
 namespace nc = kq::netcfg;
 
@@ -79,22 +80,8 @@ int Run(const std::vector<std::string>& a) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(kq::WideToUtf8(argv[i]));
     std::unique_ptr<kq::ScaledClock> clock;
-    while (args.size() >= 2 && (args[0] == "-s" || args[0] == "-t" || args[0] == "-r")) {
-        int value = std::atoi(args[1].c_str());
-        if (args[0] == "-s") {
-            clock = std::make_unique<kq::ScaledClock>(static_cast<std::uint32_t>(value));
-            nc::SetClock(clock.get());
-        } else if (args[0] == "-t") {
-            nc::ops::ZTSSetMaxTimeout(value);
-        } else {
-            nc::ops::ZTSSetMaxRetry(value);
-        }
-        args.erase(args.begin(), args.begin() + 2);
-    }
+    std::vector<std::string> args = kqtest::TakeClientOptions(argc, argv, &clock);
     int rc = Run(args);
     std::fflush(stdout);
     nc::SetClock(nullptr);

@@ -1,6 +1,5 @@
 // The network-settings procedures against the virtual printer's responders on loopback, in
-// scaled time. Printers at 127.0.74.x; under Wine they share UDP 3289 with every other loopback
-// responder, hence the CTest lock of this program.
+// scaled time. Printers at 127.0.74.x, on a port of their own.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include "base/clock.h"
 #include "netcfg/operations.h"
 #include "netcfg/procedures.h"
+#include "netcfg/own_port_responders.h"
 #include "netcfg/transport.h"
 #include "vprinter/net/net_responder.h"
 
@@ -58,6 +58,10 @@ std::string Printer(const char* name, const char* ip, const char* mac, const cha
            R"(","location":"Hall","admin":"Ops","restart_ms":100)" + extra + "}}";
 }
 
+// Nominal seconds of the reply wait: while replies are expected, and once only silence is.
+constexpr int kAnswerWait = 20;
+constexpr int kSilenceWait = 6;
+
 class Procedures : public ::testing::Test {
 protected:
     Procedures() : clock(50) {
@@ -68,10 +72,11 @@ protected:
         ops::ZTSStartup();
         SetClock(&clock);
         State() = ModuleState{};
-        // 400 ms of real time for a reply, so that a loaded machine does not lose one; the tests
-        // that expect silence wait 120 ms.
-        ops::ZTSSetMaxTimeout(20);
-        responders = std::make_unique<vprinter::net::NetResponders>();
+        // 400 ms of real time for a reply, so that a loaded machine does not lose one. A test
+        // that expects silence sends once (ZTSSetMaxRetry(1)), and shortens the wait only where
+        // no reply is expected any more: a reply wanted within 120 ms is lost under load.
+        ops::ZTSSetMaxTimeout(kAnswerWait);
+        responders = std::make_unique<vprinter::net::NetResponders>(test::kOwnPorts);
         // "new": hardware generation 1, hashed passwords. "old": older hardware, plain
         // passwords. "auto": obtains its own address (the same one) when switched to automatic.
         for (const auto& text :
@@ -85,9 +90,11 @@ protected:
             std::string error;
             EXPECT_TRUE(responders->Start(v, state, &error)) << error;
         }
+        test::UseResponderPorts(*responders);
     }
     ~Procedures() override {
         responders.reset();
+        SetDevicePorts(std::nullopt);
         SetBroadcastRoute(std::nullopt);
         SetClock(nullptr);
         ops::ZTSCleanup();
@@ -167,7 +174,6 @@ TEST_F(Procedures, ReadByAddressFillsTheRecordAndPrintsTheFixedLines) {
 
 TEST_F(Procedures, ReadByAddressStopsAtAnUnreadableTextAndLeavesTheRecord) {
     Control("net old ignore 00000004");
-    ops::ZTSSetMaxTimeout(6);
     ops::ZTSSetMaxRetry(1);
     SettingsText r;
     Recorder sink;
@@ -190,7 +196,6 @@ TEST_F(Procedures, ReadByMacAndTheFinders) {
     EXPECT_STREQ(r.serial, "SN-new");
     EXPECT_STREQ(r.location, "");
     EXPECT_NE(sink.text.find("  IP Address    : 127.0.74.1\n"), std::string::npos);
-    ops::ZTSSetMaxTimeout(6);
     ops::ZTSSetMaxRetry(1);
     EXPECT_EQ(ReadByMac("0026AB740002", r, sink), kProcFailed); // "old" gets no broadcast here
     // On loopback every reply leaves from 127.0.0.1, so that is where the finder points.
@@ -294,13 +299,13 @@ TEST_F(Procedures, RefusedPasswordEndsBeforeAnythingIsWritten) {
 }
 
 TEST_F(Procedures, FollowUpGivesUpAfterElevenAttempts) {
-    ops::ZTSSetMaxTimeout(6);
     ops::ZTSSetMaxRetry(1);
     Recorder sink;
     sink.onProgress = [&](int p) {
         if (p == 700) {
             Control("net new received clear");
             Control("net new silent on");
+            ops::ZTSSetMaxTimeout(kSilenceWait); // from here on nothing answers
         }
     };
     EXPECT_EQ(ChangeByAddress("127.0.74.1", Present("127.0.74.1"), sink), kProcFailed);
@@ -320,7 +325,7 @@ TEST_F(Procedures, AutomaticAddressNotFoundKeepsThePresentAddress) {
 
 TEST_F(Procedures, VerificationThatReadsNothingFails) {
     SetBroadcastRoute(BroadcastRoute{Ip("127.0.74.3"), {}});
-    ops::ZTSSetMaxTimeout(6);
+    // The texts are still read after the settings stop answering: the wait stays long.
     ops::ZTSSetMaxRetry(1);
     SettingsText wanted = Present("127.0.74.3");
     wanted.method = kMethodAuto; // would be accepted whatever address came back
@@ -342,7 +347,7 @@ TEST(ProcedureCleanup, EveryExitCleansUp) {
     ScaledClock clock(50);
     SetClock(&clock);
     State() = ModuleState{};
-    ops::ZTSSetMaxTimeout(6);
+    ops::ZTSSetMaxTimeout(kSilenceWait); // nothing answers at 127.0.74.99
     ops::ZTSSetMaxRetry(1);
     SetBroadcastRoute(BroadcastRoute{Ip("127.0.74.99"), {}});
     SettingsText wanted;
@@ -374,6 +379,7 @@ TEST(ProcedureCleanup, EveryExitCleansUp) {
     GetTempPathW(MAX_PATH, tmp);
     const std::wstring state =
         std::wstring(tmp) + L"kq-proc-cleanup-" + std::to_wstring(GetCurrentProcessId());
+    ops::ZTSSetMaxTimeout(kAnswerWait); // the printer below answers
     SettingsText refused = Procedures::Present("127.0.74.2");
     CopyBounded(refused.location, "Elsewhere");
     CopyBounded(refused.password, "nope");
@@ -381,18 +387,20 @@ TEST(ProcedureCleanup, EveryExitCleansUp) {
                                            std::pair{Procedures::Present("127.0.74.2"), 0}}) {
         ASSERT_EQ(ops::ZTSStartup(), 0);
         {
-            vprinter::net::NetResponders responders;
+            vprinter::net::NetResponders responders(test::kOwnPorts);
             picojson::value v;
             picojson::parse(v, Printer("old", "127.0.74.2", "00:26:AB:74:00:02",
                                        R"(,"hardware":[16,3],"scheme":0)"));
             std::string error;
             ASSERT_TRUE(responders.Start(v, state, &error)) << error;
+            test::UseResponderPorts(responders);
             EXPECT_EQ(ChangeByAddress("127.0.74.2", record, sink), expected);
         }
         EXPECT_EQ(WSACleanup(), 0);
         EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << expected << ": a start-up was left behind";
     }
     RemoveDirectoryW(state.c_str());
+    SetDevicePorts(std::nullopt);
     SetBroadcastRoute(std::nullopt);
     SetClock(nullptr);
 }

@@ -1,6 +1,6 @@
 // Sessions: a thread with a session of its own works on a private module state, so operations
 // on such threads overlap without mixing their buffers, flags or settings. Printers of the
-// virtual printer's responders at 127.0.75.x.
+// virtual printer's responders at 127.0.75.x, on a port of their own.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "netcfg/operations.h"
+#include "netcfg/own_port_responders.h"
 #include "netcfg/transport.h"
 #include "vprinter/net/net_responder.h"
 
@@ -45,16 +46,18 @@ protected:
             std::string error;
             EXPECT_TRUE(responders.Start(v, state, &error)) << error;
         }
+        test::UseResponderPorts(responders);
     }
     ~Sessions() override {
         responders.StopAll();
+        SetDevicePorts(std::nullopt);
         ops::ZTSCleanup();
         for (int i = 0; i < kPrinters; ++i)
             DeleteFileW((state + L"\\net-0026ab75000" + std::to_wstring(i) + L".json").c_str());
         RemoveDirectoryW(state.c_str());
     }
     std::wstring state;
-    vprinter::net::NetResponders responders;
+    vprinter::net::NetResponders responders{test::kOwnPorts};
 };
 
 TEST_F(Sessions, EachSessionKeepsItsOwnState) {

@@ -105,7 +105,8 @@ protected:
             0)
             return -64;
         vp::ReplyReader reader;
-        for (int i = 0; i < 20; ++i) {
+        const ULONGLONG end = ::GetTickCount64() + kq::test::kPrinterWaitMs;
+        while (::GetTickCount64() < end) {
             uint8_t buf[128];
             uint32_t n = 0;
             if (manager_.Binding().Read(buf, sizeof buf, &n, 200) == 0) reader.Feed({buf, n});

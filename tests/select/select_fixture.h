@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fw/gui_util.h"
+#include "installed_folder.h"
 #include "tests/app/recording_sink.h"
 #include "app/message_box.h"
 #include "kq/engine_managers.h"
@@ -55,51 +57,13 @@ public:
     int32_t SetValue(const char*, const char*, A) override { return -5002; }
 };
 
-// Runs `action` once on this thread as soon as `ready` holds, from a thread
-// timer that the modal loop of a dialog dispatches.
-class WhenReady {
-public:
-    WhenReady(std::function<bool()> ready, std::function<void()> action) {
-        Current() = {std::move(ready), std::move(action)};
-        timer_ = ::SetTimer(nullptr, 0, 20, &WhenReady::Tick);
-    }
-    ~WhenReady() {
-        ::KillTimer(nullptr, timer_);
-        Current() = {};
-    }
-    WhenReady(const WhenReady&) = delete;
-    WhenReady& operator=(const WhenReady&) = delete;
-    bool done() const { return Current().done; }
-
-private:
-    struct State {
-        std::function<bool()> ready;
-        std::function<void()> action;
-        bool done = false;
-    };
-    static State& Current() {
-        static State state;
-        return state;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        State& s = Current();
-        if (s.done || !s.ready || !s.ready()) return;
-        s.done = true;
-        s.action();
-    }
-    UINT_PTR timer_ = 0;
-};
+using kqtest::WhenReady;
 
 inline std::wstring BinFolder() {
     wchar_t exe[MAX_PATH];
     ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring p = exe;
     return p.substr(0, p.find_last_of(L'\\') + 1);
-}
-
-// The installation folder of the build (models, LANG), ending in a backslash.
-inline std::wstring DistFolder() {
-    return BinFolder() + L"..\\dist\\";
 }
 
 inline std::wstring ReadLangId(const std::wstring& settingIni) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "installed_folder.h"
 #include "lang/lang_res_mgr.h"
 #include "model/model_info_manager.h"
 #include "standins/plugins/common/model_settings.h"
@@ -20,17 +21,9 @@
 #include "vprinter/print_setup.h"
 
 using namespace kq::screens;
+using kq::test::DistFolder;
 
 namespace {
-
-std::wstring DistFolder() {
-    wchar_t build[MAX_PATH] = {};
-    if (::GetEnvironmentVariableW(L"KQ_BUILD_DIR", build, MAX_PATH) == 0) return L"..\\dist\\";
-    std::wstring path = build;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
-    return path + L"\\dist\\";
-}
 
 ModelLookup LookupIn(CModelInfoManager& store) {
     return [&store](const std::string& path, std::string& val, std::string& opt) {

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "comm/comm_state_dlg.h"
 #include "fw/gui_util.h"
+#include "standins/plugins/common/setting_list_ids.h"
 
 namespace kq::test {
 
@@ -33,20 +34,6 @@ std::wstring NewTempFolder() {
 }
 
 } // namespace
-
-std::wstring DistFolder() {
-    wchar_t build[MAX_PATH] = {};
-    if (::GetEnvironmentVariableW(L"KQ_BUILD_DIR", build, MAX_PATH) == 0) {
-        // Outside ctest: the installation folder beside the program's bin folder.
-        wchar_t exe[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        return (std::filesystem::path(exe).parent_path().parent_path() / L"dist").wstring() + L"\\";
-    }
-    std::wstring path = build;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
-    return path + L"\\dist\\";
-}
 
 int32_t ScreenServices::GetService(uint32_t type, void** out) {
     void* s = nullptr;
@@ -147,6 +134,15 @@ bool ChooseRow(HWND view, int list, const std::wstring& name) {
     ::SendMessageW(::GetDlgItem(view, list), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                    reinterpret_cast<LPARAM>(&item));
     return true;
+}
+
+std::wstring SettingValue(HWND view, const std::wstring& setting) {
+    const int row = FindRow(view, IDC_SET_LIST, setting);
+    return row < 0 ? L"(no row)" : ListText(view, IDC_SET_LIST, row, 2);
+}
+
+bool ChooseSetting(HWND view, const std::wstring& setting, const std::wstring& value) {
+    return ChooseRow(view, IDC_SET_LIST, setting) && ChooseComboText(view, IDC_SET_VALUE, value);
 }
 
 bool ChooseComboText(HWND view, int combo, const std::wstring& text) {

@@ -22,12 +22,10 @@
 #include "model/model_info_manager.h"
 #include "plugin/plugin_data_mgr.h"
 #include "standins/plugins/common/setting_values.h"
+#include "installed_folder.h"
 #include "vprinter/vprinter_fixture.h"
 
 namespace kq::test {
-
-// The installation folder of this build (ends in a backslash).
-std::wstring DistFolder();
 
 // The services of the shell a screen asks the main frame for.
 class ScreenServices : public TestServices {
@@ -72,6 +70,10 @@ bool ChooseRow(HWND view, int list, const std::wstring& name);
 bool ChooseComboText(HWND view, int combo, const std::wstring& text); // CBN_SELCHANGE follows
 void Click(HWND view, int button);
 std::wstring ItemText(HWND view, int id);
+// On a setting list screen: the value shown for `setting` ("(no row)" when it has none), and
+// choosing `value` for it.
+std::wstring SettingValue(HWND view, const std::wstring& setting);
+bool ChooseSetting(HWND view, const std::wstring& setting, const std::wstring& value);
 
 // Pumps the thread's messages until `done` holds or `ms` pass.
 bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000);

@@ -276,6 +276,11 @@ TEST(ScreenLayout, ControlsFollowTheEdgesTheyAreAnchoredTo) {
     EXPECT_EQ(Anchored(b, 400, 300, 500, 350, kAnchorTopWide), (Box{10, 20, 210, 40}));
     EXPECT_EQ(Anchored(b, 400, 300, 500, 350, kAnchorAll), (Box{10, 20, 210, 90}));
     EXPECT_EQ(Anchored(b, 400, 300, 500, 350, kAnchorBottomRight), (Box{110, 70, 210, 90}));
-    // Smaller than the design: the design's positions.
-    EXPECT_EQ(Anchored(b, 400, 300, 200, 100, kAnchorAll), b);
+    // Smaller than the design (a wider dialog font, a narrow pane): the buttons at the bottom
+    // right stay inside, the list narrows; far smaller, a stretched control has no size left.
+    const Box button{300, 250, 380, 280};
+    EXPECT_EQ(Anchored(button, 400, 300, 380, 290, kAnchorBottomRight), (Box{280, 240, 360, 270}));
+    EXPECT_EQ(Anchored(b, 400, 300, 380, 290, kAnchorAll), (Box{10, 20, 90, 30}));
+    EXPECT_EQ(Anchored(b, 400, 300, 380, 290, kAnchorTopLeft), b);
+    EXPECT_EQ(Anchored(b, 400, 300, 200, 100, kAnchorAll), (Box{10, 20, 10, 20}));
 }

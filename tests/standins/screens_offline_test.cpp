@@ -27,12 +27,10 @@ class ScreensOffline : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(host_.Start()) << host_.error(); }
     std::wstring Value(PluginModule* m, const std::wstring& setting) {
-        const int row = FindRow(m->View(), IDC_SET_LIST, setting);
-        return row < 0 ? L"(no row)" : ListText(m->View(), IDC_SET_LIST, row, 2);
+        return kq::test::SettingValue(m->View(), setting);
     }
     bool Choose(PluginModule* m, const std::wstring& setting, const std::wstring& value) {
-        return ChooseRow(m->View(), IDC_SET_LIST, setting) &&
-               ChooseComboText(m->View(), IDC_SET_VALUE, value);
+        return kq::test::ChooseSetting(m->View(), setting, value);
     }
 
     kq::test::ScreenHost host_{kq::test::ScreenHostOptions{false}};
@@ -165,6 +163,41 @@ TEST_F(ScreensOffline, TheMemorySwitchModuleWritesTheBackupSource) {
     EXPECT_EQ(msw->FORMVIEWDLL_CallFunction(kFnBackupSource, 0), kPluginNoBuffer);
     EXPECT_EQ(cv->FORMVIEWDLL_CallFunction(kFnBackupSource, reinterpret_cast<intptr_t>(path)),
               kPluginNotHandled);
+}
+
+// The design's size in pixels follows the dialog font: a pane narrower and lower than the design
+// (here by 60 pixels each way) still shows every control whole, the buttons at its right edge.
+TEST_F(ScreensOffline, ScreensInAPaneSmallerThanTheirDesignKeepEveryControlInside) {
+    struct Case {
+        const wchar_t* module;
+        RECT design; // dialog units
+    };
+    HWND pane = host_.frame.frame->ContentPane();
+    for (const Case& c :
+         {Case{L"KQMemSwitch.dll", {0, 0, IDD_SETTING_LIST_CX, IDD_SETTING_LIST_CY}},
+          Case{L"KQPrinterTest.dll", {0, 0, IDD_PRINTER_TEST_CX, IDD_PRINTER_TEST_CY}}}) {
+        PluginModule* m = host_.Open(c.module);
+        ASSERT_TRUE(m) << c.module;
+        RECT design = c.design;
+        ::MapDialogRect(m->View(), &design);
+        RECT placed{};
+        ::GetWindowRect(pane, &placed);
+        ::MapWindowPoints(nullptr, ::GetParent(pane), reinterpret_cast<POINT*>(&placed), 2);
+        ::MoveWindow(pane, placed.left, placed.top, design.right - 60, design.bottom - 60, TRUE);
+        RECT inside{};
+        ::GetClientRect(pane, &inside);
+        ASSERT_EQ(design.right - 60, inside.right) << c.module;
+        int controls = 0;
+        for (HWND w = ::GetWindow(m->View(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+            RECT r{};
+            ::GetWindowRect(w, &r);
+            ::MapWindowPoints(nullptr, pane, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_LE(r.right, inside.right) << c.module << " control " << ::GetDlgCtrlID(w);
+            EXPECT_LE(r.bottom, inside.bottom) << c.module << " control " << ::GetDlgCtrlID(w);
+            ++controls;
+        }
+        EXPECT_GT(controls, 5) << c.module;
+    }
 }
 
 TEST(ScreensForAModelWithoutTheirGroups, TheListScreensAskToBeHidden) {

@@ -46,12 +46,10 @@ protected:
         })) << "the screen did not read the printer";
     }
     std::wstring Value(PluginModule* m, const std::wstring& setting) {
-        const int row = FindRow(m->View(), IDC_SET_LIST, setting);
-        return row < 0 ? L"(no row)" : ListText(m->View(), IDC_SET_LIST, row, 2);
+        return kq::test::SettingValue(m->View(), setting);
     }
     bool Choose(PluginModule* m, const std::wstring& setting, const std::wstring& value) {
-        return ChooseRow(m->View(), IDC_SET_LIST, setting) &&
-               ChooseComboText(m->View(), IDC_SET_VALUE, value);
+        return kq::test::ChooseSetting(m->View(), setting, value);
     }
     std::string Ctl(const std::string& line) { return host_.printer.Control(line); }
     // Receipts are saved on the printer's side a moment after the data went out.

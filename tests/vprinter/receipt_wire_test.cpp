@@ -104,13 +104,8 @@ TEST_P(VprinterReceipts, APaperWidthCustomizeValueNarrowsTheNextReceipt) {
     auto ack = c.ReadKind(ReplyKind::Ack);
     ASSERT_TRUE(ack && ack->ok);
     ASSERT_TRUE(c.Send(EncodeLeaveSettingMode()));
-    ASSERT_TRUE(c.WaitClosed(3000)); // the restart
-    bool open = false;
-    for (int i = 0; i < 150 && !open; ++i) {
-        open = Open(vp, c);
-        if (!open) ::Sleep(20);
-    }
-    ASSERT_TRUE(open);
+    ASSERT_TRUE(c.WaitClosed()); // the restart
+    ASSERT_TRUE(kq::test::PollUntil([&] { return Open(vp, c); }));
     ASSERT_TRUE(PrintAndWait(c, T("narrow\n") + kCut));
     EXPECT_EQ(vp.Control("receipt last info"), "ok size=384x30 dpi=203 paper=58mm end=cut notes=0");
 
@@ -145,12 +140,8 @@ TEST_P(VprinterReceipts, APauseInTheJobEndsTheReceipt) {
     ASSERT_TRUE(Open(vp, c));
     ASSERT_TRUE(PrintAndWait(c, T("paused\n")));
     // The pause is measured in real time by the printer; its end is awaited here.
-    std::string receipts;
-    for (int i = 0; i < 250 && receipts != "ok 1"; ++i) {
-        receipts = vp.Control("receipts");
-        if (receipts != "ok 1") ::Sleep(20);
-    }
-    EXPECT_EQ(receipts, "ok 1");
+    EXPECT_TRUE(kq::test::PollUntil([&] { return vp.Control("receipts") == "ok 1"; }))
+        << vp.Control("receipts");
     EXPECT_EQ(vp.Control("receipt 1 info"),
               "ok size=576x30 dpi=203 paper=80mm end=job-end notes=0");
     EXPECT_FALSE(c.closed()); // the connection stays

@@ -67,6 +67,7 @@ VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options) : options_(std::mo
     const unsigned n = g_instance++;
     address_ = "127." + std::to_string(64 + ((pid >> 8) & 63)) + "." + std::to_string(pid & 255) +
                "." + std::to_string(1 + n % 250);
+    instance_ = n;
     pipeName_ = "vpt-" + std::to_string(pid) + "-" + std::to_string(n);
     if (options_.stateDir.empty()) {
         wchar_t tmp[MAX_PATH];
@@ -120,7 +121,27 @@ bool VirtualPrinter::WriteConfig() {
     return WriteText(configFile(), json);
 }
 
+// Process ids are unique only within one Wine server: a suite run in another
+// prefix at the same time (or a printer left behind by a killed run) may hold
+// this instance's address. Such an address is given up for one outside the
+// per-process range, chosen at random, before the first start.
 bool VirtualPrinter::Start() {
+    for (int tries = 0;; ++tries) {
+        if (StartOnce()) return true;
+        if (everStarted_ || tries == 4 || error_.find("(10048)") == std::string::npos) return false;
+        LARGE_INTEGER t{};
+        ::QueryPerformanceCounter(&t);
+        std::uint64_t x = static_cast<std::uint64_t>(t.QuadPart) ^
+                          (std::uint64_t{::GetCurrentProcessId()} << 32) ^ instance_;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull; // splitmix64's finaliser
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        x ^= x >> 31;
+        address_ = "127." + std::to_string(128 + (x & 127)) + "." + std::to_string((x >> 8) & 255) +
+                   "." + std::to_string(1 + (x >> 16) % 250);
+    }
+}
+
+bool VirtualPrinter::StartOnce() {
     error_.clear();
     if (running()) return true;
     if (!WriteConfig()) {
@@ -142,14 +163,22 @@ bool VirtualPrinter::Start() {
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                           nullptr, &si, &pi)) {
-        error_ = "cannot start kqvprinter.exe (" + std::to_string(::GetLastError()) + ")";
+        error_ = "cannot start kqvprinter.exe (" + std::to_string(::GetLastError()) + "): ";
+        out.reset();
+        error_ += ReadText(log);
         return false;
     }
     ::CloseHandle(pi.hThread);
     process_.reset(pi.hProcess);
     out.reset();
-    for (int i = 0; i < 750; ++i) {
-        if (Control("ping") == "ok") return true;
+    // Its own log says when it listens on every address; only then does a ping
+    // surely reach this printer and not another one on the same address.
+    const ULONGLONG end = ::GetTickCount64() + kPrinterWaitMs;
+    while (::GetTickCount64() < end) {
+        if (ReadText(log).find(", control on ") != std::string::npos && Control("ping") == "ok") {
+            everStarted_ = true;
+            return true;
+        }
         if (::WaitForSingleObject(process_.get(), 20) == WAIT_OBJECT_0) {
             process_.reset();
             error_ = "kqvprinter.exe ended: " + ReadText(log);
@@ -165,8 +194,9 @@ void VirtualPrinter::Stop() {
     if (!process_) return;
     Control("quit");
     if (::WaitForSingleObject(process_.get(), 5000) != WAIT_OBJECT_0) {
+        // Gone for certain before Stop returns: a Start that follows binds the same addresses.
         ::TerminateProcess(process_.get(), 1);
-        ::WaitForSingleObject(process_.get(), 5000);
+        ::WaitForSingleObject(process_.get(), INFINITE);
     }
     process_.reset();
 }
@@ -188,7 +218,7 @@ std::string VirtualPrinter::Control(const std::string& line) {
         fd_set rd;
         FD_ZERO(&rd);
         FD_SET(s.get(), &rd);
-        timeval tv{5, 0};
+        timeval tv{static_cast<long>(kPrinterWaitMs / 1000), 0};
         if (::select(0, &rd, nullptr, nullptr, &tv) <= 0) return {};
         int n = ::recv(s.get(), buf, sizeof buf, 0);
         if (n <= 0) return {};
@@ -201,6 +231,15 @@ std::string VirtualPrinter::Control(const std::string& line) {
 std::wstring VirtualPrinter::ReceiptPath(const std::string& which) {
     const std::string answer = Control("receipt " + which);
     return answer.rfind("ok ", 0) == 0 ? Utf8ToWide(answer.substr(3)) : std::wstring();
+}
+
+bool PollUntil(const std::function<bool()>& done, unsigned timeoutMs) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (done()) return true;
+        if (::GetTickCount64() >= end) return false;
+        ::Sleep(20);
+    }
 }
 
 // ---- PrinterClient -------------------------------------------------------------

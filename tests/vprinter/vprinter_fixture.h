@@ -14,6 +14,7 @@
 // removes the state folder it created. Nothing is left running.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@
 #include "vprinter/protocol.h"
 
 namespace kq::test {
+
+// How long a test waits for something the printer is expected to do (start,
+// answer, close the link). Generous, because a loaded machine may hold the printer's
+// threads back for seconds; a wait that sees its event returns at once.
+inline constexpr unsigned kPrinterWaitMs = 30000;
 
 struct VirtualPrinterOptions {
     bool tcp = true;  // a network port on a unique loopback address (TCP port 9100)
@@ -49,8 +55,10 @@ public:
     VirtualPrinter(const VirtualPrinter&) = delete;
     VirtualPrinter& operator=(const VirtualPrinter&) = delete;
 
-    // Starts the process and waits (at most 15 s) until it answers "ping".
-    // May be called again after Stop: same addresses, same state folder.
+    // Starts the process and waits (at most kPrinterWaitMs) until it listens and
+    // answers "ping". May be called again after Stop: same addresses, same state
+    // folder. Before the first start succeeds, an address another process holds
+    // is exchanged for a free one: read address() and the devices after Start.
     bool Start();
     // Asks it to quit; terminates it when it does not within 5 s.
     void Stop();
@@ -72,6 +80,7 @@ public:
     std::wstring ReceiptPath(const std::string& which = "last");
 
 private:
+    bool StartOnce();
     bool WriteConfig();
 
     VirtualPrinterOptions options_;
@@ -81,8 +90,14 @@ private:
     bool ownStateDir_ = false;
     Handle process_;
     std::string error_;
+    unsigned instance_ = 0;
+    bool everStarted_ = false; // a restart keeps the addresses the clients know
     bool wsa_ = false;
 };
+
+// Asks `done` every few milliseconds until it holds (true) or timeoutMs has
+// passed (false): for a state of another process that no event announces.
+bool PollUntil(const std::function<bool()>& done, unsigned timeoutMs = kPrinterWaitMs);
 
 // A client of one printer port, reading framed replies.
 class PrinterClient {
@@ -99,13 +114,14 @@ public:
 
     bool Send(const vprinter::Bytes& bytes);
     // The next reply within timeoutMs; nullopt on time-out or when the link closed.
-    std::optional<vprinter::Reply> Read(unsigned timeoutMs = 3000);
+    std::optional<vprinter::Reply> Read(unsigned timeoutMs = kPrinterWaitMs);
     // The next reply of that kind, skipping others.
-    std::optional<vprinter::Reply> ReadKind(vprinter::ReplyKind kind, unsigned timeoutMs = 3000);
+    std::optional<vprinter::Reply> ReadKind(vprinter::ReplyKind kind,
+                                            unsigned timeoutMs = kPrinterWaitMs);
     // True once the printer closed the link.
     bool closed() const { return closed_; }
     // Waits until the printer closes the link (true) or timeoutMs passes.
-    bool WaitClosed(unsigned timeoutMs);
+    bool WaitClosed(unsigned timeoutMs = kPrinterWaitMs);
 
 private:
     int ReceiveSome(unsigned timeoutMs);

@@ -2,6 +2,9 @@
 // pipes, driven through its control channel.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include "vprinter/config.h"
 #include "vprinter/state_file.h"
 #include "vprinter/vprinter_fixture.h"
@@ -21,12 +24,8 @@ protected:
         return GetParam() == Via::Tcp ? c.OpenTcp(vp.address()) : c.OpenPipe(vp.pipePath());
     }
     // Waits until the printer takes clients again (after a drop or restart).
-    bool OpenWithin(PrinterClient& c, unsigned ms) {
-        for (unsigned waited = 0; waited < ms; waited += 20) {
-            if (Open(c)) return true;
-            ::Sleep(20);
-        }
-        return false;
+    bool OpenWhenBack(PrinterClient& c) {
+        return kq::test::PollUntil([&] { return Open(c); });
     }
     std::string Identity(PrinterClient& c, IdentityField f) {
         if (!c.Send(EncodeIdentityQuery(f))) return "<send failed>";
@@ -34,11 +33,8 @@ protected:
         return r ? r->text : "<no reply>";
     }
     bool WaitClients(int n) {
-        for (int i = 0; i < 1500; ++i) {
-            if (vp.Control("clients") == "ok " + std::to_string(n)) return true;
-            ::Sleep(20);
-        }
-        return false;
+        return kq::test::PollUntil(
+            [&] { return vp.Control("clients") == "ok " + std::to_string(n); });
     }
 
     VirtualPrinter vp;
@@ -56,10 +52,10 @@ TEST_P(VprinterWire, SecondClientIsTurnedAwayUntilTheFirstCloses) {
     } else {
         // Taken like a network printer does it: connected, told "busy", closed.
         ASSERT_TRUE(Open(second));
-        auto r = second.Read(3000);
+        auto r = second.Read();
         ASSERT_TRUE(r);
         EXPECT_EQ(r->kind, ReplyKind::Busy);
-        EXPECT_TRUE(second.WaitClosed(30000));
+        EXPECT_TRUE(second.WaitClosed());
     }
     EXPECT_EQ(vp.Control("clients"), "ok 1");
     EXPECT_EQ(Identity(first, IdentityField::ModelId), "KQ-R80");
@@ -67,7 +63,7 @@ TEST_P(VprinterWire, SecondClientIsTurnedAwayUntilTheFirstCloses) {
 
     first.Close();
     if (GetParam() == Via::Pipe) {
-        ASSERT_TRUE(OpenWithin(second, 30000));
+        ASSERT_TRUE(OpenWhenBack(second));
     } else {
         // At once: the printer notices the first client left before it turns anyone away.
         ASSERT_TRUE(Open(second));
@@ -130,17 +126,14 @@ TEST_P(VprinterWire, DropClosesTheLinkAndRestoreReopensIt) {
     PrinterClient c;
     ASSERT_TRUE(Open(c));
     EXPECT_EQ(vp.Control("drop"), "ok");
-    EXPECT_TRUE(c.WaitClosed(30000));
-    // While the link is down nobody is served: the port is gone, or a client that
-    // reached it before it went is closed without an answer.
+    // c may have been taken only after the drop (a loaded printer): it is closed all
+    // the same.
+    EXPECT_TRUE(c.WaitClosed());
+    // The port went before c saw the close, and stays away while the link is down.
     PrinterClient d;
-    if (Open(d)) {
-        d.Send(EncodeIdentityQuery(IdentityField::ModelId));
-        EXPECT_FALSE(d.ReadKind(ReplyKind::Identity, 1000));
-        d.Close();
-    }
+    EXPECT_FALSE(Open(d));
     EXPECT_EQ(vp.Control("restore"), "ok");
-    ASSERT_TRUE(OpenWithin(d, 30000));
+    ASSERT_TRUE(OpenWhenBack(d));
     EXPECT_EQ(Identity(d, IdentityField::ModelId), "KQ-R80");
 }
 
@@ -150,21 +143,25 @@ TEST_P(VprinterWire, BusyHoldsAndDelayPostponesAnswers) {
     EXPECT_EQ(vp.Control("busy on"), "ok");
     ASSERT_TRUE(c.Send(EncodeIdentityQuery(IdentityField::SerialNumber)));
     ASSERT_TRUE(c.Send(EncodeRealTimeStatusRequest(1)));
-    auto r = c.Read(2000);
+    auto r = c.Read();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->kind, ReplyKind::RealTimeStatus); // real time passes a busy printer
-    EXPECT_FALSE(c.Read(200));
+    EXPECT_FALSE(c.Read(200)); // held until busy is off, however long that takes
     EXPECT_EQ(vp.Control("busy off"), "ok");
-    r = c.Read(2000);
+    r = c.Read();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text, "R80T0001");
 
+    // The answer leaves the printer no earlier than 400 ms after the request reached
+    // it, which is after it was sent.
     EXPECT_EQ(vp.Control("delay 400"), "ok");
+    const ULONGLONG sent = ::GetTickCount64();
     ASSERT_TRUE(c.Send(EncodeIdentityQuery(IdentityField::ModelId)));
-    EXPECT_FALSE(c.Read(150));
-    r = c.Read(3000);
+    r = c.Read();
+    const ULONGLONG arrived = ::GetTickCount64();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text, "KQ-R80");
+    EXPECT_GE(arrived - sent, 400u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, VprinterWire, ::testing::Values(Via::Tcp, Via::Pipe),
@@ -187,7 +184,7 @@ TEST(VprinterWireSettings, SurviveARestartOfTheDeviceAndOfTheProgram) {
         EXPECT_TRUE(r->ok) << i;
     }
     // New settings restart the printer: the link drops, then comes back.
-    EXPECT_TRUE(c.WaitClosed(30000));
+    EXPECT_TRUE(c.WaitClosed());
     EXPECT_EQ(vp.Control("restarts"), "ok 1");
     auto state = kq::vprinter::ReadWholeFile(vp.stateFile());
     ASSERT_TRUE(state);
@@ -223,9 +220,7 @@ TEST(VprinterWireSettings, AClientDyingInSettingModeLeavesTheStateIntact) {
         ASSERT_TRUE(r && r->ok);
     }
     PrinterClient d;
-    for (int i = 0; i < 1500 && !d.OpenTcp(vp.address()); ++i)
-        ::Sleep(20);
-    ASSERT_TRUE(d.open());
+    ASSERT_TRUE(kq::test::PollUntil([&] { return d.OpenTcp(vp.address()); }));
     EXPECT_EQ(vp.Control("restarts"), "ok 0"); // setting mode ends with the link
     ASSERT_TRUE(d.Send(EncodeWriteCustomize(1, 1)));
     auto r = d.ReadKind(ReplyKind::Ack);
@@ -238,4 +233,53 @@ TEST(VprinterWireSettings, AClientDyingInSettingModeLeavesTheStateIntact) {
     auto merged = MergeSettings(defaults, *state);
     EXPECT_EQ(merged.customize.at(9), 7u);
     EXPECT_EQ(merged.customize.at(1), 546u);
+}
+
+// A printer that quits closes its clients' connections itself, which leaves them
+// in TIME_WAIT on its addresses; started again at once, it still listens there.
+TEST(VprinterProgram, StartsAgainAtOnceAfterClosingItsClientsConnections) {
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    PrinterClient data, control;
+    ASSERT_TRUE(data.OpenTcp(vp.address()));
+    ASSERT_TRUE(control.OpenTcp(vp.address(), vp.controlPort()));
+    ASSERT_TRUE(kq::test::PollUntil([&] { return vp.Control("clients") == "ok 1"; }));
+    vp.Stop();
+    EXPECT_TRUE(data.WaitClosed());
+    EXPECT_TRUE(control.WaitClosed());
+    data.Close();
+    control.Close();
+
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    PrinterClient again;
+    ASSERT_TRUE(again.OpenTcp(vp.address()));
+    ASSERT_TRUE(again.Send(EncodeIdentityQuery(IdentityField::ModelId)));
+    auto r = again.ReadKind(ReplyKind::Identity);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text, "KQ-R80");
+}
+
+// Another process (a printer of a suite in another Wine prefix, a leftover of
+// a killed run) holding this instance's address: the first start moves to a
+// free address, and the printer found there is this one.
+TEST(VprinterProgram, FirstStartMovesAwayFromAnAddressAnotherProcessHolds) {
+    VirtualPrinter vp;
+    const std::string taken = vp.address();
+    kq::Socket holder(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(vp.controlPort());
+    ::inet_pton(AF_INET, taken.c_str(), &a.sin_addr);
+    ASSERT_EQ(::bind(holder.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(holder.get(), 1), 0);
+
+    ASSERT_TRUE(vp.Start()) << vp.error();
+    EXPECT_NE(vp.address(), taken);
+    EXPECT_EQ(vp.Control("ping"), "ok");
+    PrinterClient c;
+    ASSERT_TRUE(c.OpenTcp(vp.address()));
+    ASSERT_TRUE(c.Send(EncodeIdentityQuery(IdentityField::SerialNumber)));
+    auto r = c.ReadKind(ReplyKind::Identity);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text, "R80T0001");
 }

@@ -30,6 +30,7 @@
 //   net <printer> state                current address, method, mask, gateway, counters
 // <printer> is the printer's "name", its current IPv4 address or its MAC.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,9 +38,18 @@
 
 namespace kq::vprinter::net {
 
+// The UDP ports the responders listen on: the protocol's own by default. A test in one process
+// gives 0 for a port of its own, free when the first printer starts and then shared by every
+// printer of the object (Ports() tells which), so that no other program on the machine (another
+// test run's responders on loopback) takes its datagrams or sends it theirs.
+struct NetPorts {
+    std::uint16_t settings = 3289;
+    std::uint16_t snmp = 161;
+};
+
 class NetResponders {
 public:
-    NetResponders();
+    explicit NetResponders(NetPorts ports = {});
     ~NetResponders(); // stops every responder
     NetResponders(const NetResponders&) = delete;
     NetResponders& operator=(const NetResponders&) = delete;
@@ -52,6 +62,9 @@ public:
 
     // Stops every responder and closes their sockets.
     void StopAll();
+
+    // The ports in use; a 0 asked for stays 0 until the first printer has started.
+    NetPorts Ports() const;
 
     // One control line beginning with "net "; returns the one reply line
     // (without line end). Safe to call from any thread.

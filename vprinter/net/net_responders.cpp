@@ -42,7 +42,8 @@ std::string WsaText(const char* what) {
     return std::string(what) + " failed (" + std::to_string(WSAGetLastError()) + ")";
 }
 
-kq::Socket BindUdp(std::uint32_t ip, std::uint16_t port, std::string& error) {
+// Binds ip:*port; a *port of 0 becomes the free port the system chose.
+kq::Socket BindUdp(std::uint32_t ip, std::uint16_t& port, std::string& error) {
     kq::Socket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     if (!s) {
         error = WsaText("socket");
@@ -50,9 +51,14 @@ kq::Socket BindUdp(std::uint32_t ip, std::uint16_t port, std::string& error) {
     }
     // Wine binds a datagram socket for any address but 127.0.0.1 to the wildcard address (and
     // to the interface holding that address, when there is one), so several printers may share
-    // the port; the destination of each datagram tells them apart.
+    // the port; the destination of each datagram tells them apart. A port of the system's
+    // choosing is taken without sharing, so that it is one nobody holds, and shared only after.
     BOOL on = TRUE;
-    ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+    auto share = [&] {
+        ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
+                     sizeof on);
+    };
+    if (port != 0) share();
     DWORD pktinfo = 1;
     ::setsockopt(s.get(), IPPROTO_IP, IP_PKTINFO, reinterpret_cast<const char*>(&pktinfo),
                  sizeof pktinfo);
@@ -60,11 +66,15 @@ kq::Socket BindUdp(std::uint32_t ip, std::uint16_t port, std::string& error) {
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = ip;
-    if (::bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    int length = sizeof a;
+    if (::bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s.get(), reinterpret_cast<sockaddr*>(&a), &length) != 0) {
         error = WsaText("bind") + " on " + FormatIp(ip) + ":" + std::to_string(port);
         s.reset();
         return s;
     }
+    if (port == 0) share();
+    port = ntohs(a.sin_port);
     u_long nonBlocking = 1;
     ::ioctlsocket(s.get(), FIONBIO, &nonBlocking);
     return s;
@@ -100,6 +110,7 @@ struct NetResponders::Impl {
     std::atomic<bool> stop{false};
     LPFN_WSARECVMSG recvMsg = nullptr;
     bool wsa = false;
+    NetPorts ports; // a 0 is replaced by the port the first bind chose
 
     ~Impl() {
         if (wsa) WSACleanup();
@@ -118,14 +129,14 @@ struct NetResponders::Impl {
 
 bool NetResponders::Impl::Bind(NetSlot& slot) {
     std::uint32_t ip = slot.printer->Address();
-    kq::Socket sock = BindUdp(ip, netcfg::kPort, slot.lastError);
+    kq::Socket sock = BindUdp(ip, ports.settings, slot.lastError);
     if (!sock) return false;
     slot.sock = std::move(sock);
     slot.bound = ip;
     slot.lastError.clear();
     if (slot.printer->Identity().snmp) {
         std::string ignored; // the sink is optional: port 161 may be refused to a user
-        slot.snmp = BindUdp(ip, netcfg::kSnmpPort, ignored);
+        slot.snmp = BindUdp(ip, ports.snmp, ignored);
     }
     return true;
 }
@@ -311,7 +322,16 @@ void NetSlot::CloseSockets() {
     bound = 0;
 }
 
-NetResponders::NetResponders() : impl_(std::make_unique<Impl>()) {}
+static_assert(NetPorts{}.settings == netcfg::kPort && NetPorts{}.snmp == netcfg::kSnmpPort);
+
+NetResponders::NetResponders(NetPorts ports) : impl_(std::make_unique<Impl>()) {
+    impl_->ports = ports;
+}
+
+NetPorts NetResponders::Ports() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->ports;
+}
 
 NetResponders::~NetResponders() {
     StopAll();

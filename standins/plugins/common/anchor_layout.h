@@ -29,8 +29,8 @@ enum Anchor : uint8_t {
 
 // The control's rectangle for a client area of cx by cy, given its
 // rectangle in the template's client area of cx0 by cy0. A client area
-// smaller than the template's keeps the template's positions (the screen
-// scrolls no further than its design).
+// smaller than the template's moves and narrows the anchored controls the
+// same way (down to no size at all), so that nothing lies past its edges.
 Box Anchored(const Box& initial, int cx0, int cy0, int cx, int cy, uint8_t anchor);
 
 } // namespace kq::screens

@@ -39,24 +39,26 @@ public:
     virtual int32_t ModeOut(void* engine) const = 0;
 };
 
-// The engine calls of a flat-export manager with ModeIn, ModeOut, Get(key,
+// A kind whose engine is a flat-export manager with ModeIn, ModeOut, Get(key,
 // out address) and Set(key, value): the memory switch and customize value
 // managers have the same four.
-template <class Manager> class FlatEngineCalls {
+template <class Manager> class FlatEngineKind : public SettingKind {
 public:
-    static int32_t Read(void* engine, uint32_t key, uint32_t& value) {
+    int32_t Read(void* engine, uint32_t key, uint32_t& value) const override {
         int32_t out = 0;
         int32_t rc = static_cast<Manager*>(engine)->Get(static_cast<EngineArg>(key),
                                                         reinterpret_cast<EngineArg>(&out));
         if (rc == 1) value = static_cast<uint32_t>(out);
         return rc;
     }
-    static int32_t Write(void* engine, uint32_t key, uint32_t value) {
+    int32_t Write(void* engine, uint32_t key, uint32_t value) const override {
         return static_cast<Manager*>(engine)->Set(static_cast<EngineArg>(key),
                                                   static_cast<EngineArg>(value));
     }
-    static int32_t ModeIn(void* engine) { return static_cast<Manager*>(engine)->ModeIn(); }
-    static int32_t ModeOut(void* engine) { return static_cast<Manager*>(engine)->ModeOut(); }
+    int32_t ModeIn(void* engine) const override { return static_cast<Manager*>(engine)->ModeIn(); }
+    int32_t ModeOut(void* engine) const override {
+        return static_cast<Manager*>(engine)->ModeOut();
+    }
 };
 
 } // namespace kq::screens

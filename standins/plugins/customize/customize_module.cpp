@@ -9,7 +9,7 @@ namespace kq::screens {
 
 namespace {
 
-class CustomizeKind final : public SettingKind {
+class CustomizeKind final : public FlatEngineKind<ICustomizeValueManager> {
 public:
     const wchar_t* Screen() const override { return L"CUSTOMIZE_VIEW"; }
     int32_t BlockId() const override { return kCustomizeBlock; }
@@ -23,17 +23,8 @@ public:
         return CustomizeItems(defs_, text);
     }
     int32_t EngineType() const override { return kEngineCustomizeValue; }
-    int32_t Read(void* e, uint32_t key, uint32_t& value) const override {
-        return Calls::Read(e, key, value);
-    }
-    int32_t Write(void* e, uint32_t key, uint32_t value) const override {
-        return Calls::Write(e, key, value);
-    }
-    int32_t ModeIn(void* e) const override { return Calls::ModeIn(e); }
-    int32_t ModeOut(void* e) const override { return Calls::ModeOut(e); }
 
 private:
-    using Calls = FlatEngineCalls<ICustomizeValueManager>;
     std::vector<CustomizeDef> defs_;
 };
 

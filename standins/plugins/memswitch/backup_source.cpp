@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "base/bounded.h"
+#include "base/profile.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "standins/plugins/common/setting_values.h"
@@ -60,7 +61,7 @@ std::wstring WriteBackupSource(const CPluginScreen& screen) {
                                           staging.c_str()) &&
              WriteBlockSection(screen.Data(), kMemorySwitchBlock, L"MEMORY_SWITCH", staging) &&
              WriteBlockSection(screen.Data(), kCustomizeBlock, L"CUSTOMIZE", staging);
-        ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, staging.c_str()); // flush
+        FlushProfile(staging);
     }
     if (ok)
         ok = ::MoveFileExW(staging.c_str(), path.c_str(),

@@ -12,7 +12,7 @@ namespace kq::screens {
 
 namespace {
 
-class MemorySwitchKind final : public SettingKind {
+class MemorySwitchKind final : public FlatEngineKind<IMemorySwitchManager> {
 public:
     const wchar_t* Screen() const override { return L"MEMORY_SWITCH_VIEW"; }
     int32_t BlockId() const override { return kMemorySwitchBlock; }
@@ -30,17 +30,8 @@ public:
         });
     }
     int32_t EngineType() const override { return kEngineMemorySwitch; }
-    int32_t Read(void* e, uint32_t key, uint32_t& value) const override {
-        return Calls::Read(e, key, value);
-    }
-    int32_t Write(void* e, uint32_t key, uint32_t value) const override {
-        return Calls::Write(e, key, value);
-    }
-    int32_t ModeIn(void* e) const override { return Calls::ModeIn(e); }
-    int32_t ModeOut(void* e) const override { return Calls::ModeOut(e); }
 
 private:
-    using Calls = FlatEngineCalls<IMemorySwitchManager>;
     std::vector<MemorySwitchDef> defs_;
 };
 

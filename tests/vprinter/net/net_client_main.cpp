@@ -16,6 +16,7 @@
 
 #include "base/text.h"
 #include "netcfg/operations.h"
+#include "tests/netcfg/client_options.h"
 
 namespace ops = kq::netcfg::ops;
 
@@ -98,17 +99,8 @@ int Run(const std::vector<std::string>& a) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(kq::WideToUtf8(argv[i]));
     ops::ZTSStartup();
-    while (args.size() >= 2 && (args[0] == "-t" || args[0] == "-r")) {
-        if (args[0] == "-t")
-            ops::ZTSSetMaxTimeout(std::atoi(args[1].c_str()));
-        else
-            ops::ZTSSetMaxRetry(std::atoi(args[1].c_str()));
-        args.erase(args.begin(), args.begin() + 2);
-    }
+    std::vector<std::string> args = kqtest::TakeClientOptions(argc, argv, nullptr);
     int rc = Run(args);
     std::fflush(stdout);
     ops::ZTSCleanup();

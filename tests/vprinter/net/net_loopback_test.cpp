@@ -1,6 +1,5 @@
 // The responders on loopback, driven by the real network-settings client in scaled time.
-// Printers at 127.0.71.x; under Wine they share UDP 3289 with every other loopback responder,
-// hence the CTest lock of this program.
+// Printers at 127.0.71.x, on a port of their own.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 
 #include "base/clock.h"
 #include "netcfg/operations.h"
+#include "netcfg/own_port_responders.h"
 #include "netcfg/transport.h"
 #include "vprinter/net/net_responder.h"
 
@@ -48,6 +48,7 @@ protected:
     }
     ~Loopback() override {
         responders.reset();
+        netcfg::SetDevicePorts(std::nullopt);
         netcfg::SetBroadcastRoute(std::nullopt);
         netcfg::SetClock(nullptr);
         ops::ZTSCleanup();
@@ -56,7 +57,7 @@ protected:
         RemoveDirectoryW(state.c_str());
     }
     void StartAll() {
-        responders = std::make_unique<NetResponders>();
+        responders = std::make_unique<NetResponders>(netcfg::test::kOwnPorts);
         for (auto text : {Config("127.0.71.1", "00:26:AB:71:00:01", "one"),
                           Config("127.0.71.2", "00:26:AB:71:00:02", "two")}) {
             picojson::value v;
@@ -64,6 +65,7 @@ protected:
             std::string error;
             ASSERT_TRUE(responders->Start(v, state, &error)) << error;
         }
+        netcfg::test::UseResponderPorts(*responders);
     }
     std::string Control(const std::string& line) { return responders->HandleControl(line); }
     int Nic(const char* ip, ZTS_NIC_INFO* info = nullptr) {
@@ -205,6 +207,31 @@ TEST_F(Loopback, ByMacOnlyTheAddressedPrinterIsTaken) {
     EXPECT_EQ(ops::ZTSGetSettingsByMAC(kMac1, 0, &s, nullptr, &responder), -3); // two is not one
     Control("net two mac 00:26:AB:71:00:01");
     EXPECT_EQ(ops::ZTSGetSettingsByMAC(kMac1, 0, &s, nullptr, &responder), 0); // posing as one
+}
+
+// Responders on ports of their own: the printers of one object share its port, and a second
+// object (another test run on the machine) with a printer at the same address neither takes
+// this one's datagrams nor answers them.
+TEST_F(Loopback, RespondersOnPortsOfTheirOwnKeepTheirDatagrams) {
+    const NetPorts mine = responders->Ports();
+    EXPECT_NE(mine.settings, 0);
+    EXPECT_NE(mine.settings, netcfg::kPort);
+    NetResponders other(netcfg::test::kOwnPorts);
+    picojson::value v;
+    ASSERT_EQ(picojson::parse(v, Config("127.0.71.1", "00:26:AB:71:00:03", "other")), "");
+    std::string error;
+    ASSERT_TRUE(other.Start(v, state + L"-other", &error)) << error;
+    EXPECT_NE(other.Ports().settings, mine.settings);
+    ZTS_NIC_INFO nic{};
+    ASSERT_EQ(Nic("127.0.71.1", &nic), 0);
+    EXPECT_EQ(std::memcmp(nic.mac, kMac1, 6), 0);
+    EXPECT_EQ(other.HandleControl("net other received"), "ok ");
+    netcfg::test::UseResponderPorts(other);
+    ASSERT_EQ(Nic("127.0.71.1", &nic), 0);
+    EXPECT_EQ(nic.mac[5], 0x03);
+    EXPECT_EQ(Control("net one received"), "ok Q00000000");
+    other.StopAll();
+    RemoveDirectoryW((state + L"-other").c_str());
 }
 
 TEST_F(Loopback, FaultsSwitchedByControlLines) {

@@ -7,10 +7,7 @@ scenario=$1
 bin=$(pwd)
 source "$KQ_SOURCE_DIR/tests/harness/netns.sh"
 source "$KQ_SOURCE_DIR/tests/harness/vpnet.sh"
-if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
-    echo "SKIP: network namespaces need root and iproute2"
-    exit 77
-fi
+netns_skip_unless_able
 
 fail() { vpnet_fail "$@"; }
 printer() { vpnet_printer "$@"; }
