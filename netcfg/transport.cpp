@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "base/win_handles.h"
 #include "base/md5.h"
@@ -26,9 +27,16 @@ std::uint16_t SettingsPort() {
     return g_ports ? g_ports->settings : kPort;
 }
 
+bool BroadcastsOff() {
+    wchar_t value[8] = {};
+    const DWORD n = ::GetEnvironmentVariableW(kBroadcastOffVariable, value, 8);
+    return n > 0 && n < 8 && std::wstring_view(value, n) == L"none";
+}
+
 // Local IPv4 addresses: the first 16 entries of the system's address list.
 std::vector<std::uint32_t> LocalAddresses() {
     if (g_route) return g_route->interfaces;
+    if (BroadcastsOff()) return {};
     std::vector<std::uint32_t> out;
     kq::Socket q(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     if (!q) {

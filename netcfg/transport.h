@@ -76,7 +76,10 @@ struct BroadcastRoute {
 };
 void SetBroadcastRoute(const std::optional<BroadcastRoute>& route);
 // The route's local addresses (production: the first 16 IPv4 entries of the system's address
-// list) and its destination; the network page's discovery uses the same route.
+// list) and its destination; the network page's discovery uses the same route. Without a route
+// set, the environment variable KQ_BROADCAST_ROUTE=none leaves no local address, so nothing is
+// broadcast: tests and demos that run outside network namespaces of their own set it.
+inline constexpr const wchar_t* kBroadcastOffVariable = L"KQ_BROADCAST_ROUTE";
 std::vector<std::uint32_t> LocalAddresses();
 std::uint32_t BroadcastDestination();
 

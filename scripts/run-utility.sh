@@ -9,6 +9,9 @@ shift
 dist=$build/win/dist
 prefix=$build/run-prefix
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Nothing is broadcast on the machine's network (the network page lists nothing here;
+# ./run.sh --network is the way to try it).
+export KQ_BROADCAST_ROUTE=none
 WINE=/usr/lib/wine/wine64
 
 xvfb_pid=

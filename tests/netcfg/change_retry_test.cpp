@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <deque>
@@ -12,6 +13,7 @@
 #include "base/bounded.h"
 #include "base/text.h"
 #include "netcfg/change_retry.h"
+#include "netcfg/transport.h"
 
 namespace kq::netcfg {
 namespace {
@@ -95,6 +97,24 @@ TEST(CodePageText, ACutNeverSplitsAMultiByteCharacter) {
     // Short texts are whole.
     EXPECT_EQ(WideToCodePage(L"Hall", CP_ACP, kSettingsTextMax), "Hall");
     EXPECT_EQ(WideToCodePage(L"", CP_ACP, kSettingsTextMax), "");
+}
+
+} // namespace
+} // namespace kq::netcfg
+
+namespace kq::netcfg {
+namespace {
+
+// Tests run outside namespaces of their own with KQ_BROADCAST_ROUTE=none (cmake/kq.cmake): no
+// local address, so neither the library nor the network page broadcasts on the machine's
+// network. A route a test sets itself still wins.
+TEST(BroadcastRoute, NoneLeavesNoLocalAddress) {
+    ASSERT_TRUE(::SetEnvironmentVariableW(kBroadcastOffVariable, L"none"));
+    EXPECT_TRUE(LocalAddresses().empty());
+    SetBroadcastRoute(BroadcastRoute{inet_addr("127.0.0.1"), {inet_addr("127.0.0.1")}});
+    EXPECT_EQ(LocalAddresses(), std::vector<std::uint32_t>{inet_addr("127.0.0.1")});
+    SetBroadcastRoute(std::nullopt);
+    EXPECT_TRUE(LocalAddresses().empty());
 }
 
 } // namespace
