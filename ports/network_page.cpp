@@ -113,25 +113,32 @@ void CPortSettingsNetwork::RestartDiscovery() {
     if (!hwnd() || !discovery_) return;
     // The list is emptied before the requests go out, so no reply lands in the old list.
     ::SendMessageW(Item(IDC_NET_LIST), LB_RESETCONTENT, 0, 0);
+    rows_.clear();
     discovery_->Restart(hwnd(), kMsgDiscovery);
 }
 
 void CPortSettingsNetwork::OnDiscoveryReply() {
-    if (!discovery_) return;
-    const auto datagram = discovery_->ReadOne();
-    if (!datagram || !ports::AcceptDiscoveryReply(datagram->bytes)) return;
-    const std::wstring sender = ports::DottedAddress(datagram->sender);
+    // Every datagram waiting, up to a bound that keeps the window answering: a few hundred
+    // printers answer at once, and one message per datagram would let the sockets overflow.
+    for (int i = 0; i < kRepliesPerMessage && discovery_; ++i) {
+        const auto datagram = discovery_->ReadOne();
+        if (!datagram) return;
+        if (ports::AcceptDiscoveryReply(datagram->bytes))
+            ListReply(ports::DottedAddress(datagram->sender));
+    }
+}
+
+void CPortSettingsNetwork::ListReply(const std::wstring& sender) {
     HWND list = Item(IDC_NET_LIST);
-    std::vector<std::wstring> rows = Listed();
-    if (ports::FindExactRow(rows, sender) < 0) {
+    if (ports::FindExactRow(rows_, sender) < 0) {
         ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(sender.c_str()));
-        rows.push_back(sender);
+        rows_.push_back(sender);
     }
     if (AddressText() == sender) {
         // The row of exactly this address (10.77.0.1 never picks 10.77.0.10).
-        ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(ports::FindExactRow(rows, sender)),
+        ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(ports::FindExactRow(rows_, sender)),
                        0);
-    } else if (rows.size() == 1) {
+    } else if (rows_.size() == 1) {
         // The first device found replaces the initial address.
         ::SendMessageW(list, LB_SETCURSEL, 0, 0);
         ListSelChange();

@@ -23,6 +23,8 @@ public:
     // The pause after the simple-AP setup before discovery starts again (a timer).
     static constexpr UINT_PTR kPauseTimer = 3289;
     static constexpr UINT kPauseMs = 1000;
+    // Datagrams read per discovery message at most.
+    static constexpr int kRepliesPerMessage = 64;
     static constexpr const char* kInitialAddress = "192.168.192.168";
 
     // Runs the simple-AP setup modally over `owner` with the caption given.
@@ -61,6 +63,7 @@ protected:
 private:
     void RestartDiscovery();
     void OnDiscoveryReply();
+    void ListReply(const std::wstring& sender);
     void ListSelChange();
     void OpenIpSettings();
     void OpenSimpleAp();
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<ports::NetDiscovery> discovery_;
     std::wstring toolPath_;
     SimpleApRunner simpleAp_;
+    std::vector<std::wstring> rows_; // the list box's rows, in its order (it is not sorted)
     bool pausing_ = false;
 };
 

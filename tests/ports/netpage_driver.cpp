@@ -123,6 +123,11 @@ void Click(HWND dialog, int id) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
+std::size_t Rows(CPortSettingsNetwork& page) {
+    return static_cast<std::size_t>(
+        ::SendMessageW(::GetDlgItem(page.hwnd(), IDC_NET_LIST), LB_GETCOUNT, 0, 0));
+}
+
 bool Contains(const std::vector<std::wstring>& rows, const std::wstring& text) {
     for (const auto& r : rows)
         if (r == text) return true;
@@ -148,7 +153,7 @@ public:
     CPortSettingsNetwork& page() { return page_; }
 
     bool WaitRows(std::size_t count, DWORD ms) {
-        return PumpUntil([&] { return page_.Listed().size() >= count; }, ms);
+        return PumpUntil([&] { return Rows(page_) >= count; }, ms);
     }
     void PrintRows() {
         for (const auto& r : page_.Listed())
@@ -302,7 +307,7 @@ int Bench(Driver& d, std::size_t count) {
     std::size_t seen = 0;
     PumpUntil(
         [&] {
-            const std::size_t n = d.page().Listed().size();
+            const std::size_t n = Rows(d.page());
             if (n > seen) {
                 seen = n;
                 ::QueryPerformanceCounter(&last);
