@@ -25,6 +25,9 @@ else
     prefix=$build/run-prefix state=$build/run-state vp_log=$build/vprinter.log
 fi
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Nothing is broadcast on the machine's network (the network page lists nothing here;
+# ./run.sh --network is the way to try it).
+export KQ_BROADCAST_ROUTE=none
 WINE=/usr/lib/wine/wine64
 config=$dist/vprinter.json
 control=$(sed -n 's/^ *"control": "\([^"]*\)".*/\1/p' "$config" | head -n 1)

@@ -26,6 +26,8 @@ p144=$build/win/shots-x11-dpi144
 need_build "$build" "$build/win/dist/KQUtility.exe"
 # The programs take KQ_BUILD_DIR as the Windows tree, as they do under ctest.
 export KQ_BUILD_DIR=$build/win
+# The network page broadcasts nothing on the machine's network.
+export KQ_BROADCAST_ROUTE=none
 exe=$build/win/bin/kq_screenshots.exe
 [ -f "$exe" ] || cmake --build "$build/win" --target kq_screenshots
 screens=$build/win/bin/kq_screen_shots.exe
