@@ -435,4 +435,24 @@ TEST(Installer, SilentInstallEveryStartModeSilentUninstall) {
          kInstallerKey + L"\\UserData\\S-1-5-18\\Products"});
     for (const auto& name : left)
         ADD_FAILURE() << "left behind: " << kq::WideToUtf8(name);
+
+    // A site with the maker's modules installs the utility alone, and an
+    // uninstall asked to may take the work folder along.
+    ASSERT_EQ(Msiexec(L"/i \"" + msi.wstring() + L"\" /qn ADDLOCAL=Utility"), 0u);
+    EXPECT_TRUE(fs::exists(exe));
+    EXPECT_TRUE(fs::exists(InstallDir() / L"KQNetCfg.dll"));
+    for (const wchar_t* f : {L"KQComm.dll", L"DeviceInfoEngine.dll", L"kqport.exe",
+                             L"KQMemSwitch.dll", L"MENUITEM.DAT"})
+        EXPECT_FALSE(fs::exists(InstallDir() / f)) << kq::WideToUtf8(f);
+    EXPECT_FALSE(fs::exists(zymet / L"KQCOMUSB"));
+    EXPECT_FALSE(HasService(kService));
+    const auto again = FindArpEntry();
+    ASSERT_TRUE(again);
+    ASSERT_EQ(
+        Msiexec(again->uninstall.substr(again->uninstall.find(L"/X")) + L" /qn REMOVEWORKFOLDER=1"),
+        0u);
+    EXPECT_FALSE(fs::exists(WorkFolder()));
+    EXPECT_FALSE(fs::exists(InstallDir()));
+    EXPECT_TRUE(HasKey(std::wstring(kPortsKey) + L"\\USB_ZSDPRT001"))
+        << "the ports stay registered";
 }
