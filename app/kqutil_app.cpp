@@ -11,6 +11,7 @@
 #include "kq/model_info.h"
 #include "ports/add_port_dlg.h"
 #include "select/printer_select_dlg.h"
+#include "wlan/wlan_client.h"
 
 namespace kq {
 
@@ -228,9 +229,8 @@ bool CKQUtilApp::InitBeforePrinter() {
         }
     }
     BindEngines();
-    // The computer's wireless connection is remembered here once wireless
-    // support is in; until then nothing is saved and nothing is restored.
-    wlan_.saved = false;
+    // The network to go back to, should the simple-AP setup switch it.
+    wlan::SaveConnection(wlan_);
     return true;
 }
 
@@ -350,6 +350,11 @@ int CKQUtilApp::ExitInstance() {
     engines_.UnloadAll();
 
     if (connection_.Binding().IsLoaded()) connection_.Binding().KQC_Terminate();
+
+    // No window is left to tell the operator: a failure is traced (the diagnostic
+    // line of the wireless layer says which call failed).
+    if (wlan_.switched && wlan_.saved && wlan::RestoreConnection(wlan_) != wlan::kConnectDone)
+        Trace(L"CKQUtilApp::ExitInstance previous wireless network not restored");
 
     if (AutoRestoreAndSave()) {
         const std::wstring work(FixedText(data_.workFolder));

@@ -26,17 +26,11 @@
 #include "lang/localize_manager.h"
 #include "model/model_info_manager.h"
 #include "plugin/plugin_data_mgr.h"
+#include "wlan/restore_record.h"
 
 namespace kq {
 
 class CSplash;
-
-// The computer's wireless connection before the utility switched it.
-struct WlanRestoreRecord {
-    bool saved = false;
-    bool switched = false;
-    std::wstring texts[6];
-};
 
 // Where start-up can be varied: tests install the utility in a folder of
 // their own and replace the calls that cannot be varied under Wine.
@@ -82,6 +76,8 @@ public:
     bool HoldsEngine(int32_t type) const;
     // The main window once start-up has made it, else null.
     CMainFrame* MainFrame() const;
+    // The wireless-LAN restore record (saved at start-up, used at exit).
+    WlanRestoreRecord& WlanRestore() { return wlan_; }
     // The figures of the device-information wait of the model match (direct-port mode).
     static DeviceInfoWaitRule ModelMatchWaitRule();
 

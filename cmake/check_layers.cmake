@@ -27,7 +27,7 @@ set(kq_allow_views "base;fw;res;lang;comm;engines;model;plugin")
 set(kq_allow_extools "base;comm;select/port_sources.h")
 set(kq_allow_select "base;fw;res;lang;comm;engines;model;plugin;views")
 set(kq_allow_status "base;fw;res;lang;comm;engines;model;plugin;views;extools")
-set(kq_allow_ports "base;fw;res;lang;comm;engines;model;plugin;views;select;netcfg")
+set(kq_allow_ports "base;fw;res;lang;comm;engines;model;plugin;views;select;netcfg;wlan")
 set(kq_allow_wlan "base;fw;res;lang;comm;views;netcfg")
 # The fleet tool is a console program on the network-settings library: no window below it.
 set(kq_allow_fleet "base;netcfg")

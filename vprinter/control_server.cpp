@@ -2,6 +2,7 @@
 
 #include <ws2tcpip.h>
 
+#include "base/error_text.h"
 #include "vprinter/port_server.h"
 
 namespace kq::vprinter {
@@ -25,7 +26,7 @@ bool ControlServer::Start(const std::string& address, std::uint16_t port, std::s
     if (!s || ::bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(s.get(), 8) != 0) {
         error = "cannot listen for control on " + address + ":" + std::to_string(port) + " (" +
-                std::to_string(::WSAGetLastError()) + ")";
+                ErrorWithWords(::WSAGetLastError()) + ")";
         return false;
     }
     listener_ = std::move(s);

@@ -59,6 +59,18 @@ std::optional<std::string> ReadModelFile(const std::vector<std::wstring>& folder
     return std::nullopt;
 }
 
+// "%LOCALAPPDATA%\\..." in the configuration: the sample keeps its state in the user's
+// data folder, never beside a configuration file that lies in a source tree.
+std::wstring ExpandEnvironment(const std::wstring& text) {
+    DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    if (n == 0) return text;
+    std::wstring out(n, L'\0');
+    n = ::ExpandEnvironmentStringsW(text.c_str(), out.data(), n);
+    if (n == 0) return text;
+    out.resize(n - 1);
+    return out;
+}
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "kqvprinter: %s\n", message.c_str());
     return 2;
@@ -89,7 +101,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!control.empty() &&
         !ParseHostPort(WideToUtf8(control), config->controlAddress, config->controlPort))
         return Fail("bad --control address");
-    if (stateDir.empty()) stateDir = Utf8ToWide(config->stateDir);
+    if (stateDir.empty()) stateDir = ExpandEnvironment(Utf8ToWide(config->stateDir));
     if (IsRelative(stateDir)) stateDir = FolderOf(configPath) + L"\\" + stateDir;
     if (!EnsureFolder(stateDir)) return Fail("cannot create " + WideToUtf8(stateDir));
 

@@ -2,6 +2,7 @@
 
 #include <ws2tcpip.h>
 
+#include "base/error_text.h"
 #include "base/text.h"
 
 namespace kq::vprinter {
@@ -142,7 +143,7 @@ bool PortServer::Listen(std::string* error) {
             if (error)
                 *error = port_.device + ": cannot listen on " + port_.address + ":" +
                          std::to_string(port_.tcpPort) + " (" +
-                         std::to_string(::WSAGetLastError()) + ")";
+                         ErrorWithWords(::WSAGetLastError()) + ")";
             return false;
         }
         listener_ = std::move(s);
@@ -156,7 +157,7 @@ bool PortServer::Listen(std::string* error) {
     if (!pipe_) {
         if (error)
             *error = port_.device + ": cannot create " + port_.pipePath + " (" +
-                     std::to_string(::GetLastError()) + ")";
+                     ErrorWithWords(::GetLastError()) + ")";
         return false;
     }
     connectPending_ = false;

@@ -25,8 +25,16 @@ case "$action" in
 start)
     [ $# -ge 4 ] || { echo "usage: $0 start PREFIX CONFIG PIDFILE [CONTROL]" >&2; exit 2; }
     prefix=$2 config=$3 pidfile=$4 control=${5:-127.0.0.1:9101}
+    # An empty or relative prefix would make Wine use ~/.wine or a folder of the caller's.
+    case "$prefix" in
+    /*) ;;
+    *) echo "vprinter.sh: PREFIX must be an absolute path, not \"$prefix\"" >&2; exit 2 ;;
+    esac
     exe=$build/win/bin/kqvprinter.exe
-    [ -f "$exe" ] || { echo "no $exe" >&2; exit 1; }
+    # shellcheck source=scripts/need-build.sh
+    . "$root/scripts/need-build.sh"
+    need_build "$build" "$exe"
+    "$root/tests/harness/wine-prefix.sh" boot "$prefix" || exit 1
     log=${pidfile%.pid}.log
     WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
         setsid /usr/lib/wine/wine64 "$exe" --config "$(winepath -w "$config" 2>/dev/null || echo "$config")" \

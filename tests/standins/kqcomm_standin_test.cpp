@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "comm/kqc.h"
+#include "installed_folder.h"
 #include "standins/kqcomm/port_address.h"
 #include "vprinter/protocol.h"
 
@@ -123,8 +124,10 @@ TEST_F(StandinTest, GetPortCompletesANetworkPathFromTheAddress) {
     EXPECT_EQ(comm_->KQC_GetPort(nullptr), 0);
 }
 
-// Runs kqport.exe with the given arguments; returns its exit code and output.
-int RunKqport(const std::wstring& args, std::string& out) {
+// Runs kqport.exe (the one beside the test, or the given one) with the given arguments;
+// returns its exit code and output.
+int RunKqport(const std::wstring& args, std::string& out,
+              const std::wstring& program = L"kqport.exe") {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!::CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
@@ -137,7 +140,7 @@ int RunKqport(const std::wstring& args, std::string& out) {
     si.hStdError = w.get();
     si.hStdInput = nullptr;
     PROCESS_INFORMATION pi{};
-    std::wstring cmd = L"kqport.exe " + args;
+    std::wstring cmd = L"\"" + program + L"\" " + args;
     if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                           &pi))
         return -1;
@@ -166,6 +169,43 @@ TEST_F(StandinTest, KqportToolRegistersListsAndRemoves) {
     EXPECT_EQ(RunKqport(L"remove NET 127.0.0.7", out), 1);
     EXPECT_EQ(RunKqport(L"bogus", out), 2);
     EXPECT_EQ(List().size(), 1u);
+}
+
+// The installed tool refuses, with the reason, an entry the printer list would never show,
+// and warns about one it shows with an empty port information column.
+TEST_F(StandinTest, InstalledKqportRefusesEntriesThePrinterListWouldNotShow) {
+    const std::wstring kqport = kq::test::DistFolder() + L"kqport.exe";
+    const struct {
+        const wchar_t* args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {L"add SERIAL ZSDPRT009 KQ-R80", 4, "no interface \"SERIAL\""},
+        {L"add com ZSDPRT009 KQ-R80", 4, "no interface \"com\""},
+        {L"add COM ZSDPRT009", 4, "only with its printer model"},
+        {L"add COM ZSDPRT009 KQ-X100", 4, "knows no model \"KQ-X100\""},
+        {L"add COM ZSDPRT009 kq-r80", 4, "knows no model \"kq-r80\""},
+        {L"add NET printer.local KQ-R80", 4, "cannot open the device path"},
+        {L"add COM ZSDPRT009 KQ-R80 serial://COM9", 4, "cannot open the device path"},
+        {L"add COM MYPORT KQ-R80", 0,
+         "warning: the device path \"pipe://kq/MYPORT\" names no ZSDPRT"},
+        {L"add COM ZSDPRT009 KQ-R58 pipe://kq/ZSDPRT009", 0, ""},
+        {L"add NET 127.0.0.9 KQ-R80", 0, ""},
+    };
+    std::string out;
+    for (const auto& c : cases) {
+        const std::string args = kq::WideToUtf8(c.args);
+        EXPECT_EQ(RunKqport(c.args, out, kqport), c.code) << args << "\n" << out;
+        if (*c.says)
+            EXPECT_NE(out.find(c.says), std::string::npos) << args << "\n" << out;
+        else
+            EXPECT_EQ(out, "") << args;
+    }
+    // Only the accepted entries were registered.
+    ASSERT_EQ(RunKqport(L"list", out, kqport), 0);
+    EXPECT_EQ(out, "COM\tMYPORT\tpipe://kq/MYPORT\tKQ-R80\n"
+                   "COM\tZSDPRT009\tpipe://kq/ZSDPRT009\tKQ-R58\n"
+                   "NET\t127.0.0.9\ttcp://127.0.0.9:9100\tKQ-R80\n");
 }
 
 // More pipes than the first array holds: the count tells the caller to retry larger.

@@ -128,7 +128,7 @@ bool VirtualPrinter::WriteConfig() {
 bool VirtualPrinter::Start() {
     for (int tries = 0;; ++tries) {
         if (StartOnce()) return true;
-        if (everStarted_ || tries == 4 || error_.find("(10048)") == std::string::npos) return false;
+        if (everStarted_ || tries == 4 || error_.find(", 10048)") == std::string::npos) return false;
         LARGE_INTEGER t{};
         ::QueryPerformanceCounter(&t);
         std::uint64_t x = static_cast<std::uint64_t>(t.QuadPart) ^

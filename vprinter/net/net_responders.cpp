@@ -16,6 +16,7 @@
 #include <thread>
 #include <tuple>
 
+#include "base/error_text.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "vprinter/net/net_control.h"
@@ -39,7 +40,7 @@ struct Pending {
 };
 
 std::string WsaText(const char* what) {
-    return std::string(what) + " failed (" + std::to_string(WSAGetLastError()) + ")";
+    return std::string(what) + " failed (" + ErrorWithWords(WSAGetLastError()) + ")";
 }
 
 // Binds ip:*port; a *port of 0 becomes the free port the system chose.
