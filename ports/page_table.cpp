@@ -1,6 +1,7 @@
 #include "ports/page_table.h"
 
 #include "ports/local_pages.h"
+#include "ports/network_page.h"
 #include "ports/port_lists.h"
 
 namespace kq::ports {
@@ -13,9 +14,10 @@ std::unique_ptr<CPortSettingsBase> MakePortPage(int pageNumber) {
         return std::make_unique<CPortSettingsParallel>();
     case kPageUsb:
         return std::make_unique<CPortSettingsUSB>();
+    case kPageNetwork:
+        return std::make_unique<CPortSettingsNetwork>();
     case kPageBluetooth:
         return std::make_unique<CPortSettingsBluetooth>();
-    case kPageNetwork: // CPortSettingsNetwork (template 7014) comes with network discovery
     default:
         return nullptr;
     }
