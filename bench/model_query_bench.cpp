@@ -14,6 +14,8 @@
 
 #include <picojson.h>
 
+#include "bench/result_line.h"
+
 #include "base/win_handles.h"
 #include "model/model_info_manager.h"
 
@@ -105,5 +107,6 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  store GetIntByCode : %8.1f ns/query\n", nsStore);
     std::printf("  direct picojson    : %8.1f ns/query\n", nsDirect);
     std::printf("  ratio store/direct : %8.2f\n", nsStore / nsDirect);
+    kq::bench::PrintResult("model-query", nsStore, nsDirect, "ns");
     return 0;
 }
