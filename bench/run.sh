@@ -6,7 +6,7 @@
 # BENCH: model lang comm netcfg startup gui setup batch discovery fleet (default: all).
 # discovery and fleet need root (network namespaces); without it their rows are not measured.
 # KQ_BUILD_DIR chooses the build (default build). Each benchmark's full output is kept in
-# $KQ_BUILD_DIR/win/bench-results/BENCH.txt; its prefix in $KQ_BUILD_DIR/win/bench-prefixes/.
+# $KQ_BUILD_DIR/win/bench-results/BENCH.txt.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 export KQ_BUILD_DIR=${KQ_BUILD_DIR:-$root/build}
@@ -67,14 +67,22 @@ if [ $build = 1 ]; then
 fi
 
 mkdir -p "$results" "$prefixes"
+# A prefix takes about 700 MB and a boot half a minute: one is booted once and kept as the
+# template, and each benchmark runs in a copy of its own made of hard links (the wineserver
+# replaces registry files by renaming, never writes them in place), removed after the run.
+template=$prefixes/template
+"$harness/wine-prefix.sh" boot "$template" || exit 1
+"$harness/wine-prefix.sh" stop "$template"
 # run NAME PROGRAM [ARGS...]: one program in the prefix NAME, output into NAME.txt. Into a file,
 # not a pipe: Wine's background processes inherit the stream and would hold a pipe open.
 run() {
-    local name=$1
+    local name=$1 prefix=$prefixes/$1
     shift
     echo "running $name" >&2
-    (cd "$bin" && "$harness/run-in-prefix.sh" "$prefixes/$name" "" "$@") \
+    rm -rf "$prefix" && cp -al "$template" "$prefix" || exit 1
+    (cd "$bin" && "$harness/run-in-prefix.sh" "$prefix" "" "$@") \
         </dev/null >"$results/$name.txt" 2>&1 || echo "$name failed (exit $?)" >&2
+    rm -rf "$prefix" "$prefix.lock" "$prefix.keeper.pid"
 }
 # script NAME SCRIPT [ARGS...]: a benchmark script that makes its own prefix (or namespaces).
 script() {
