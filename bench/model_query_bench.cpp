@@ -121,8 +121,7 @@ int wmain(int argc, wchar_t** argv) {
         ::QueryPerformanceCounter(&b);
         enumerate = std::min(enumerate, Seconds(a, b));
     }
-    std::printf("  enumerate models   : %8.1f us (%zu model files parsed)
-                ", enumerate * 1e6,
+    std::printf("  enumerate models   : %8.1f us (%zu model files parsed)\n", enumerate * 1e6,
                 ids.size());
     return 0;
 }
