@@ -79,7 +79,7 @@ run() {
     local name=$1 prefix=$prefixes/$1
     shift
     echo "running $name" >&2
-    rm -rf "$prefix" && cp -al "$template" "$prefix" || exit 1
+    rm -rf "$prefix" && cp -al "$template" "$prefix" || { rm -rf "$prefix"; exit 1; }
     (cd "$bin" && "$harness/run-in-prefix.sh" "$prefix" "" "$@") \
         </dev/null >"$results/$name.txt" 2>&1 || echo "$name failed (exit $?)" >&2
     rm -rf "$prefix" "$prefix.lock" "$prefix.keeper.pid"
