@@ -14,6 +14,8 @@ usage: ./run.sh [OPTIONS] [--] [UTILITY SWITCHES...]
                    e.g. ./run.sh /mR /rtcp://127.0.0.1:9100; see docs/command-line.md)
   --printer-only   build and start only the virtual printer, in a Wine prefix of its own;
                    control lines typed on standard input go to it (docs/virtual-printer.md)
+  --network        the utility and three virtual network printers in network namespaces of
+                   their own (root; scripts/run-network.sh): discovery, IP settings by hand
   --no-build       use the build as it is (no package check, no build)
   -h, --help       this text
 KQ_BUILD_DIR=DIR chooses the build folder (default: build).
@@ -27,6 +29,7 @@ parse_options() {
     while [ $# -gt 0 ]; do
         case $1 in
         --printer-only) mode=printer ;;
+        --network) mode=network ;;
         --no-build) build_first=0 ;;
         -h | --help) usage; exit 0 ;;
         --) shift; break ;;
@@ -62,5 +65,8 @@ build_folder
 [ $build_first = 1 ] && build_quietly
 if [ $mode = printer ]; then
     exec scripts/run-utility.sh --printer-only "$build"
+fi
+if [ $mode = network ]; then
+    exec scripts/run-network.sh "$build" ${utility_args[@]+"${utility_args[@]}"}
 fi
 exec scripts/run-utility.sh "$build" ${utility_args[@]+"${utility_args[@]}"}

@@ -12,6 +12,12 @@ namespace kq {
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
 
+// Text in an 8-bit code page (CP_ACP: the system's) and back. The 8-bit form
+// holds at most `maxBytes` bytes: the longest run of whole characters that
+// fits, so a cut never splits a multi-byte character (or a surrogate pair).
+std::string WideToCodePage(std::wstring_view wide, unsigned codePage, std::size_t maxBytes);
+std::wstring CodePageToWide(std::string_view text, unsigned codePage);
+
 // A language text with every "%s" replaced by `value`, searched left to right
 // in the text only (a "%s" inside the value stays). Nothing else is
 // interpreted: "%d", "%%" and a lone "%" stay as written. Language texts come

@@ -34,6 +34,8 @@ set(kq_allow_fleet "base;netcfg")
 # The backup restore tool: the backup library through its contract, the setting
 # file and printer registry through the plug-in data manager.
 set(kq_allow_kqbackup "base;plugin")
+# The installer's uninstall helper: the work folder rule only.
+set(kq_allow_installer "base")
 # The application wires everything together; tests, tools and benchmarks look at anything.
 set(kq_allow_app "*")
 set(kq_allow_tests "*")

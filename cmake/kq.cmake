@@ -85,7 +85,7 @@ function(kq_test name)
     endif()
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED kq_wine TIMEOUT ${A_TIMEOUT}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                         ENVIRONMENT "KQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};KQ_BUILD_DIR=${CMAKE_BINARY_DIR}")
+                         ENVIRONMENT "KQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};KQ_BUILD_DIR=${CMAKE_BINARY_DIR};KQ_BROADCAST_ROUTE=none")
     if(A_LOCKS)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
     endif()
@@ -107,7 +107,7 @@ function(kq_host_test name)
     endif()
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED kq_wine TIMEOUT ${A_TIMEOUT}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                         ENVIRONMENT "KQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};KQ_BUILD_DIR=${CMAKE_BINARY_DIR}")
+                         ENVIRONMENT "KQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};KQ_BUILD_DIR=${CMAKE_BINARY_DIR};KQ_BROADCAST_ROUTE=none")
     if(A_LOCKS)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
     endif()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "base/win_handles.h"
 #include "base/md5.h"
@@ -16,16 +17,26 @@ std::optional<BroadcastRoute> g_route;
 std::optional<DevicePorts> g_ports;
 Clock* g_clock = nullptr;
 
+std::uint16_t SnmpPort() {
+    return g_ports ? g_ports->snmp : kSnmpPort;
+}
+
+} // namespace
+
 std::uint16_t SettingsPort() {
     return g_ports ? g_ports->settings : kPort;
 }
-std::uint16_t SnmpPort() {
-    return g_ports ? g_ports->snmp : kSnmpPort;
+
+bool BroadcastsOff() {
+    wchar_t value[8] = {};
+    const DWORD n = ::GetEnvironmentVariableW(kBroadcastOffVariable, value, 8);
+    return n > 0 && n < 8 && std::wstring_view(value, n) == L"none";
 }
 
 // Local IPv4 addresses: the first 16 entries of the system's address list.
 std::vector<std::uint32_t> LocalAddresses() {
     if (g_route) return g_route->interfaces;
+    if (BroadcastsOff()) return {};
     std::vector<std::uint32_t> out;
     kq::Socket q(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     if (!q) {
@@ -53,6 +64,8 @@ std::vector<std::uint32_t> LocalAddresses() {
 std::uint32_t BroadcastDestination() {
     return g_route ? g_route->destination : INADDR_BROADCAST;
 }
+
+namespace {
 
 sockaddr_in Endpoint(std::uint32_t address, std::uint16_t port) {
     sockaddr_in to{};

@@ -75,6 +75,13 @@ struct BroadcastRoute {
     std::vector<std::uint32_t> interfaces; // network order
 };
 void SetBroadcastRoute(const std::optional<BroadcastRoute>& route);
+// The route's local addresses (production: the first 16 IPv4 entries of the system's address
+// list) and its destination; the network page's discovery uses the same route. Without a route
+// set, the environment variable KQ_BROADCAST_ROUTE=none leaves no local address, so nothing is
+// broadcast: tests and demos that run outside network namespaces of their own set it.
+inline constexpr const wchar_t* kBroadcastOffVariable = L"KQ_BROADCAST_ROUTE";
+std::vector<std::uint32_t> LocalAddresses();
+std::uint32_t BroadcastDestination();
 
 // The ports requests are sent to: the protocol's and SNMP's. Tests point them at a device of
 // their own on a loopback port nobody else uses, so that no other program's datagrams reach
@@ -84,6 +91,8 @@ struct DevicePorts {
     std::uint16_t snmp = kSnmpPort;
 };
 void SetDevicePorts(const std::optional<DevicePorts>& ports);
+// The settings protocol's port requests go to (kPort unless a test chose another).
+std::uint16_t SettingsPort();
 
 // The clock of every wait in this library (reply time-outs, settle waits). The exported
 // operations have no place to pass one, so tests install a scaled clock here (null: the system

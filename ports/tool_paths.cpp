@@ -7,6 +7,7 @@
 #include "base/folders.h"
 #include "base/registry.h"
 #include "base/win_handles.h"
+#include "kq/net_config_tool.h"
 
 namespace kq::ports {
 
@@ -57,6 +58,25 @@ std::wstring AssignmentToolFromAppPaths(HKEY root, const std::wstring& key) {
     if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
     path += kAssignmentToolExe;
     return path.size() > kMaxToolPath ? std::wstring() : path;
+}
+
+std::wstring FindNetConfigTool(HKEY root) {
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        RegKey k;
+        if (::RegOpenKeyExW(root, kNetConfigUninstallKey, 0, KEY_READ | view, k.put()) !=
+            ERROR_SUCCESS)
+            continue;
+        DWORD type = 0;
+        if (::RegQueryValueExW(k.get(), kNetConfigLocationValue, nullptr, &type, nullptr,
+                               nullptr) != ERROR_SUCCESS ||
+            type != REG_SZ)
+            continue;
+        const auto folder = ReadRegText(k.get(), kNetConfigLocationValue, kMaxToolPath + 1);
+        if (!folder) continue;
+        std::wstring path = *folder + kNetConfigExe;
+        if (path.size() <= kMaxToolPath) return path;
+    }
+    return {};
 }
 
 std::wstring ResolveShortcut(const std::wstring& linkFile) {

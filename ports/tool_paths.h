@@ -59,4 +59,11 @@ std::wstring BluetoothConnectorSettingsFile();
 // when the file or the key is missing.
 std::wstring ReadVirtualComPort(const std::wstring& settingsFile);
 
+// The maker's network configuration tool: value "InstallLocation" of its
+// uninstall key (kq/net_config_tool.h) under `root`, read-only, when it is a
+// plain string (REG_SZ), followed by "\ZNConfig.exe". The 64-bit view of the
+// registry first, then the 32-bit one (where a 32-bit installer writes).
+// Empty on any failure.
+std::wstring FindNetConfigTool(HKEY root = HKEY_LOCAL_MACHINE);
+
 } // namespace kq::ports

@@ -9,6 +9,7 @@ packages=(
     binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 fonts-wine xvfb xauth x11-utils imagemagick
     iproute2 clang libclang-rt-14-dev picojson-dev googletest util-linux procps
     nodejs librsvg2-bin fonts-dejavu-core
+    wixl
 )
 missing=()
 for p in "${packages[@]}"; do

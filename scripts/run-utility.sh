@@ -25,6 +25,9 @@ else
     prefix=$build/run-prefix state=$build/run-state vp_log=$build/vprinter.log
 fi
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Nothing is broadcast on the machine's network (the network page lists nothing here;
+# ./run.sh --network is the way to try it).
+export KQ_BROADCAST_ROUTE=none
 WINE=/usr/lib/wine/wine64
 config=$dist/vprinter.json
 control=$(sed -n 's/^ *"control": "\([^"]*\)".*/\1/p' "$config" | head -n 1)
@@ -138,22 +141,9 @@ register_ports() {
     done < <(config_ports)
 }
 
-# The outside tools of the add-port pages, installed where the maker's installers put them:
-# the port assignment tool through App Paths, the Bluetooth connector in Program Files (x86),
-# pointed at the Bluetooth printer of the sample configuration.
+# The outside tools of the add-port pages, installed where the maker's installers put them.
 install_outside_tools() {
-    local bin=$build/win/bin
-    [ -f "$bin/ZymCa.exe" ] && [ -f "$bin/KQBluetoothConnector.exe" ] || return 0
-    local tools="$prefix/drive_c/Program Files/ZYMET/KQ Virtual Port Driver"
-    local connector="$prefix/drive_c/Program Files (x86)/ZYMET/KQ Bluetooth Connector"
-    local settings="$prefix/drive_c/ProgramData/ZYMET/KQBTConnector"
-    mkdir -p "$tools" "$connector" "$settings"
-    cp "$bin/ZymCa.exe" "$tools/"
-    cp "$bin/KQBluetoothConnector.exe" "$connector/"
-    [ -f "$settings/KQBTSetting.ini" ] ||
-        printf '[VirtualPrinter]\r\nControl=%s\r\nPrinter=R58\r\n' "$control" >"$settings/KQBTSetting.ini"
-    $WINE reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\ZymCa.exe' /v Path \
-        /d 'C:\Program Files\ZYMET\KQ Virtual Port Driver' /f </dev/null >/dev/null 2>&1 8>&- || true
+    "$root/tests/harness/outside-tools.sh" "$prefix" "$control" "$build/win/bin" 8>&-
 }
 
 # The virtual printer alone: control lines from standard input until it ends.

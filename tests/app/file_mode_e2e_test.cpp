@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "base/win_handles.h"
+#include "driven_process.h"
 #include "fw/frame.h"
 #include "fw/splitter.h"
 #include "plugin/plugin_data_mgr.h"
@@ -31,6 +31,10 @@
 
 namespace fs = std::filesystem;
 using namespace kq;
+using kqtest::Process;
+using kqtest::Start;
+using kqtest::WaitExit;
+using kqtest::WaitForWindow;
 
 namespace {
 
@@ -40,68 +44,6 @@ constexpr uint32_t kCutType = 3; // memory switch "Cut type"
 constexpr uint32_t kFullCut = 2; // a value unlike the printer's default
 
 using Blocks = std::map<int32_t, std::vector<uint8_t>>;
-
-struct Process {
-    Handle handle;
-    DWORD id = 0;
-};
-
-struct WindowQuery {
-    DWORD pid;
-    const wchar_t* cls;
-    int control; // a child the window must hold; 0 any
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchWindow(HWND w, LPARAM lp) {
-    auto* q = reinterpret_cast<WindowQuery*>(lp);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(w, &pid);
-    wchar_t cls[32] = {};
-    if (pid != q->pid || !::IsWindowVisible(w) || ::GetClassNameW(w, cls, 32) == 0 ||
-        std::wcscmp(cls, q->cls) != 0 || (q->control && !::GetDlgItem(w, q->control)))
-        return TRUE;
-    q->found = w;
-    return FALSE;
-}
-
-// A visible top-level window of the process, polled until `ms` pass or it ends.
-HWND WaitForWindow(const Process& p, const wchar_t* cls, int control, DWORD ms) {
-    const ULONGLONG end = ::GetTickCount64() + ms;
-    while (::GetTickCount64() < end) {
-        WindowQuery q{p.id, cls, control};
-        ::EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&q));
-        if (q.found) return q.found;
-        if (::WaitForSingleObject(p.handle.get(), 20) == WAIT_OBJECT_0) return nullptr;
-    }
-    return nullptr;
-}
-
-std::optional<DWORD> WaitExit(const Process& p, DWORD ms) {
-    if (::WaitForSingleObject(p.handle.get(), ms) != WAIT_OBJECT_0) {
-        ::TerminateProcess(p.handle.get(), 99);
-        ::WaitForSingleObject(p.handle.get(), 5000);
-        return std::nullopt;
-    }
-    DWORD code = 0;
-    ::GetExitCodeProcess(p.handle.get(), &code);
-    return code;
-}
-
-Process Start(const fs::path& exe, const std::wstring& args, DWORD flags = 0) {
-    std::wstring cmd = L"\"" + exe.wstring() + L"\" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    Process p;
-    if (::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                         exe.parent_path().c_str(), &si, &pi)) {
-        ::CloseHandle(pi.hThread);
-        p.handle.reset(pi.hProcess);
-        p.id = pi.dwProcessId;
-    }
-    return p;
-}
 
 // The strip's button: frame -> outer splitter -> its third row -> button.
 HWND BatchSaveButton(HWND frame) {
@@ -204,9 +146,7 @@ protected:
             HWND box = WaitForWindow(app, L"#32770", IDYES, kStartMs);
             EXPECT_TRUE(box) << "no question about the backup file";
             EXPECT_FALSE(::IsWindowVisible(frame)) << "the main window hides before it asks";
-            if (box)
-                ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(*answer, BN_CLICKED),
-                               reinterpret_cast<LPARAM>(::GetDlgItem(box, *answer)));
+            if (box) kqtest::Click(box, *answer);
         }
         return WaitExit(app, kExitMs);
     }

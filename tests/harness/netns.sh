@@ -105,7 +105,9 @@ netns_addr() {
 netns_exec() {
     local i=$1
     shift
-    ip netns exec "${NETNS_NS[$i]}" env WINEPREFIX="${NETNS_PREFIX[$i]}" WINEDEBUG=-all \
+    # Inside a namespace broadcasts are what the test is for (KQ_BROADCAST_ROUTE=none is for the
+    # machine's own namespace).
+    ip netns exec "${NETNS_NS[$i]}" env -u KQ_BROADCAST_ROUTE WINEPREFIX="${NETNS_PREFIX[$i]}" WINEDEBUG=-all \
         WINEDLLOVERRIDES="mscoree,mshtml=" "$@"
 }
 

@@ -125,9 +125,11 @@ TEST_F(AddPortDlgTest, PortListAndDefaultPortChooseTheButtons) {
         } else {
             EXPECT_EQ(dlg.CurrentIndex(), -1) << c.name;
         }
-        // No printer is there: nothing to prove, so neither Communication Test nor OK.
-        EXPECT_FALSE(::IsWindowEnabled(dlg.Item(IDOK))) << c.name;
-        EXPECT_FALSE(::IsWindowEnabled(dlg.Item(IDC_ADDPORT_TEST))) << c.name;
+        // No printer is there: nothing to prove, so neither Communication Test nor OK; but the
+        // network page has an address from the start (192.168.192.168), so both are on.
+        const bool networkShown = c.current && std::wstring(c.current) == L"Network";
+        EXPECT_EQ(::IsWindowEnabled(dlg.Item(IDOK)) != FALSE, networkShown) << c.name;
+        EXPECT_EQ(::IsWindowEnabled(dlg.Item(IDC_ADDPORT_TEST)) != FALSE, networkShown) << c.name;
         EXPECT_TRUE(::IsWindowEnabled(dlg.Item(IDCANCEL))) << c.name;
         EXPECT_TRUE(sink_.texts.empty()) << c.name << ": a page shown is searched silently";
         dlg.DestroyWindow();

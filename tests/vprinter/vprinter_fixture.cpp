@@ -152,8 +152,9 @@ bool VirtualPrinter::StartOnce() {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     FileHandle out(::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::wstring cmd =
-        L"\"" + ProgramFolder() + L"\\kqvprinter.exe\" --config \"" + configFile() + L"\"";
+    std::wstring cmd = L"\"" +
+                       (options_.programFolder.empty() ? ProgramFolder() : options_.programFolder) +
+                       L"\\kqvprinter.exe\" --config \"" + configFile() + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;

@@ -46,6 +46,8 @@ struct VirtualPrinterOptions {
     std::vector<std::string> extraPorts;
     // Empty: a fresh folder under %TEMP%, removed by the destructor.
     std::wstring stateDir;
+    // The folder of the kqvprinter.exe to run (an installed one); empty: the test program's.
+    std::wstring programFolder;
 };
 
 class VirtualPrinter {
