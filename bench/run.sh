@@ -80,8 +80,12 @@ run() {
     shift
     echo "running $name" >&2
     rm -rf "$prefix" && cp -al "$template" "$prefix" || { rm -rf "$prefix"; exit 1; }
-    (cd "$bin" && "$harness/run-in-prefix.sh" "$prefix" "" "$@") \
+    # The test fixtures the benchmarks share find the installation through these; a benchmark
+    # that hangs is ended after 10 minutes, with everything in its prefix.
+    (cd "$bin" && KQ_SOURCE_DIR=$root KQ_BUILD_DIR=$win timeout 600 \
+        "$harness/run-in-prefix.sh" "$prefix" "" "$@") \
         </dev/null >"$results/$name.txt" 2>&1 || echo "$name failed (exit $?)" >&2
+    "$harness/wine-prefix.sh" stop "$prefix"
     rm -rf "$prefix" "$prefix.lock" "$prefix.keeper.pid"
 }
 # script NAME SCRIPT [ARGS...]: a benchmark script that makes its own prefix (or namespaces).
