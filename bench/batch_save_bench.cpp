@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/result_line.h"
 #include "kq/message_box.h"
 #include "res/resource.h"
 #include "standins/plugins/common/screen_ids.h"
@@ -249,6 +250,7 @@ int wmain(int argc, wchar_t** argv) {
                     static_cast<unsigned long long>(s.nominalMs), Median(run), Median(floor),
                     Median(run) - Median(floor), Median(before), Median(after), r);
         if (scale == 1 && r > 1.1) goal = false;
+        if (scale == 1) kq::bench::PrintResult("batch-save", Median(run), Median(floor), "ms");
     }
     std::printf("before: press to the first pause (steps 32 to 34, the apply); after: end of the "
                 "last pause to the result (reconnect, 51, 48)\n");

@@ -13,6 +13,7 @@
 
 #include "base/bounded.h"
 #include "base/text.h"
+#include "bench/result_line.h"
 #include "comm/connection_manager.h"
 #include "vprinter/protocol.h"
 #include "vprinter/vprinter_fixture.h"
@@ -105,5 +106,6 @@ int main() {
                 "socket %.1f us, "
                 "ratio %.2f\n",
                 kBlocks, kRounds, binding, bare, binding / bare);
+    kq::bench::PrintResult("comm-roundtrip", binding, bare, "us");
     return 0;
 }

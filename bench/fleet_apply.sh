@@ -55,5 +55,6 @@ all=$(apply "all" "$jobs" "${targets[@]}")
 ok=$(grep -c ',ok,changed 1 settings,' "$NETNS_DIR/out")
 echo "one printer: ${one[*]} s (median $median s); waits $scale times faster"
 echo "$count printers with --jobs $jobs: $all s ($ok changed and verified)"
+echo "result fleet-apply $all $(echo "$count * $median" | bc) s"
 echo "ratio to $count x one printer: $(echo "scale=4; $all / ($count * $median)" | bc) (goal <= 0.1)"
 echo quit >&3

@@ -18,6 +18,7 @@
 #include "tests/app/recording_panes.h"
 #include "base/bounded.h"
 #include "bench/gui_probe.h"
+#include "bench/result_line.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "comm/connection_manager.h"
@@ -94,6 +95,7 @@ int main() {
     std::printf("ratio loaded/idle: p50 %.2f  p99 %.2f\n", i50 > 0 ? l50 / i50 : 0.0,
                 i99 > 0 ? l99 / i99 : 0.0);
     const bool met = l99 <= 3 * i99 && l99 < 50.0;
+    kq::bench::PrintResult("gui-p99", l99, i99, "ms");
     std::printf("goal (loaded p99 within 3x idle p99 and under 50 ms): %s\n",
                 met ? "met" : "missed");
     frame.frame->DestroyWindow();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "bench/result_line.h"
 #include "base/win_handles.h"
 #include "lang/lang_res_mgr.h"
 
@@ -58,7 +59,7 @@ template <typename Work> double Best(Work work, std::size_t& sum) {
     return best / kLoads;
 }
 
-void Compare(const char* what, const std::wstring& folder, const wchar_t* screen) {
+void Compare(const char* key, const char* what, const std::wstring& folder, const wchar_t* screen) {
     const std::wstring file = folder + L"\\0409.DAT";
     std::size_t sum = 0;
     const double load = Best(
@@ -74,6 +75,7 @@ void Compare(const char* what, const std::wstring& folder, const wchar_t* screen
     const double floor = Best([&] { return static_cast<unsigned>(ReadBytes(file)); }, sum);
     std::printf("%-34s load %9.1f us   read bytes %8.1f us   ratio %6.1f   (%zu)\n", what,
                 load * 1e6, floor * 1e6, load / floor, sum);
+    kq::bench::PrintResult(key, load * 1e6, floor * 1e6, "us");
 }
 
 // A file with one screen whose strings section holds about 64 KB of text.
@@ -106,9 +108,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("per load, best of %d rounds of %d\n", kRounds, kLoads);
-    Compare("shipped 0409.DAT, ADD_PORT_DLG", folder, L"ADD_PORT_DLG");
+    Compare("lang-screen", "shipped 0409.DAT, ADD_PORT_DLG", folder, L"ADD_PORT_DLG");
     const std::wstring large = WriteLargeFile();
-    Compare("generated, one 64 KB section", large, L"BIG");
+    Compare("lang-64k", "generated, one 64 KB section", large, L"BIG");
     ::DeleteFileW((large + L"\\0409.DAT").c_str());
     ::RemoveDirectoryW(large.c_str());
     return 0;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <picojson.h>
+
+#include "bench/result_line.h"
 
 #include "base/win_handles.h"
 #include "model/model_info_manager.h"
@@ -105,5 +108,20 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  store GetIntByCode : %8.1f ns/query\n", nsStore);
     std::printf("  direct picojson    : %8.1f ns/query\n", nsDirect);
     std::printf("  ratio store/direct : %8.2f\n", nsStore / nsDirect);
+    kq::bench::PrintResult("model-query", nsStore, nsDirect, "ns");
+
+    // What a printer list row that asks whether its model is available costs: every model file
+    // of the folder is parsed.
+    double enumerate = 1e30;
+    std::vector<std::string> ids;
+    for (int round = 0; round < 20; ++round) {
+        LARGE_INTEGER a, b;
+        ::QueryPerformanceCounter(&a);
+        store.EnumerateModels(ids);
+        ::QueryPerformanceCounter(&b);
+        enumerate = std::min(enumerate, Seconds(a, b));
+    }
+    std::printf("  enumerate models   : %8.1f us (%zu model files parsed)\n", enumerate * 1e6,
+                ids.size());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "netcfg/fake_device.h"
 #include "netcfg/operations.h"
 #include "netcfg/transport.h"
+#include "bench/result_line.h"
 
 using namespace kq::netcfg;
 using Clock = std::chrono::steady_clock;
@@ -48,5 +49,6 @@ int main() {
     double ours = std::chrono::duration<double, std::micro>(t2 - t1).count() / rounds;
     std::printf("netcfg exchange: %.1f us, bare UDP round trip: %.1f us, ratio %.2f (%d failed)\n",
                 ours, floor, ours / floor, failures);
+    kq::bench::PrintResult("netcfg-exchange", ours, floor, "us");
     return failures ? 1 : 0;
 }

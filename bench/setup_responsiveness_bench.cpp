@@ -24,6 +24,7 @@
 
 #include "base/bounded.h"
 #include "bench/gui_probe.h"
+#include "bench/result_line.h"
 #include "fw/app.h"
 #include "res/resource.h"
 #include "status/port_connector.h"
@@ -135,6 +136,8 @@ int main() {
     Print("set-up behind the dialog:", worker, i50, i99);
     Print("set-up from the GUI thread:", entry, i50, i99);
     const double w99 = Percentile(worker.ms, 0.99), e99 = Percentile(entry.ms, 0.99);
+    kq::bench::PrintResult("setup-dialog-p99", w99, i99, "ms");
+    kq::bench::PrintResult("setup-entry-p99", e99, i99, "ms");
     const bool met = w99 <= 3 * i99 && w99 < 50.0 && e99 <= 3 * i99 && e99 < 50.0;
     std::printf("goal (each loaded p99 within 3x idle p99 and under 50 ms): %s\n",
                 met ? "met" : "missed");

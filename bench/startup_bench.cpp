@@ -33,6 +33,7 @@
 
 #include "base/text.h"
 #include "base/win_handles.h"
+#include "bench/result_line.h"
 #include "vprinter/vprinter_fixture.h"
 
 namespace fs = std::filesystem;
@@ -282,8 +283,9 @@ std::vector<double> RoundRatios(const Series& of, const Series& to) {
     return r;
 }
 
-void PrintRatios(const char* what, const Series& of, const Series& to) {
+void PrintRatios(const char* key, const char* what, const Series& of, const Series& to) {
     const Stats a = Summarize(of.ms), b = Summarize(to.ms);
+    kq::bench::PrintResult(key, a.median, b.median, "ms");
     std::printf("ratio %s = %.2f (medians), %.2f (median of the ratios within each round), %.2f "
                 "(minima)\n",
                 what, a.median / b.median, Summarize(RoundRatios(of, to)).median, a.min / b.min);
@@ -414,8 +416,8 @@ int main(int argc, char** argv) {
     PrintRow("minimal program: dialog shown", floor);
     PrintRow("KQUtility: printer selection dialog shown", shown);
     PrintRow("KQUtility /pZSDPRT001: port opened, main window shown", exit);
-    PrintRatios("dialog shown: KQUtility / minimal", shown, floor);
-    PrintRatios("printer open: KQUtility / minimal dialog", exit, floor);
+    PrintRatios("startup-dialog", "dialog shown: KQUtility / minimal", shown, floor);
+    PrintRatios("startup-open", "printer open: KQUtility / minimal dialog", exit, floor);
     std::printf("printer open is measured to the main window shown, which ends start-up right "
                 "after the open; the open itself is confirmed afterwards by the printer having "
                 "received the initialize sent after KQC_Open\n");

@@ -46,7 +46,9 @@ for ((k = 0; k < 50; k++)); do
 done
 end=$(sed -n 's/^listing ended at us *//p' "$NETNS_DIR/bench.out")
 if [ -n "$last" ] && [ -n "$end" ]; then
-    echo "listing: after last reply   $(echo "scale=3; ($end - $last) / 1000000" | bc) s" \
+    after=$(echo "scale=3; ($end - $last) / 1000000" | bc)
+    echo "listing: after last reply   $after s" \
         "(last reply sent by the responders to the end of the listing)"
+    echo "result discovery-end $after $wait s"
 fi
 echo quit >&3

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/win_handles.h"
+#include "bench/result_line.h"
 #include "netcfg/operations.h"
 #include "netcfg/packet.h"
 
@@ -114,6 +115,8 @@ int wmain(int argc, wchar_t** argv) {
                 wait);
     std::printf("ratio retained/floor        %.3f\n",
                 floor.distinct ? double(macs.size()) / double(floor.distinct) : 0.0);
+    kq::bench::PrintResult("discovery-kept", static_cast<double>(macs.size()), expected,
+                           "printers");
     // The script subtracts the responders' last send from this (same clock, all processes).
     std::printf("listing ended at us         %lld\n", ListingEndUs());
     return 0;

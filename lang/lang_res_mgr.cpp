@@ -1,5 +1,6 @@
 #include "lang/lang_res_mgr.h"
 
+#include "base/profile.h"
 #include "lang/lang_line.h"
 
 #include <climits>
@@ -7,8 +8,6 @@
 #include <vector>
 
 namespace {
-
-constexpr DWORD kSectionStep = 1024;
 
 bool FileExists(const std::wstring& path) {
     const DWORD attr = GetFileAttributesW(path.c_str());
@@ -67,20 +66,18 @@ int CLangResMgr::ReadSection(const std::wstring& path, const std::wstring& secti
                              std::wstring& out) {
     out.clear();
     if (path.empty() || section.empty()) return -3;
-    std::vector<wchar_t> buffer(kSectionStep);
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(buffer.size());
-        const DWORD count =
-            GetPrivateProfileSectionW(section.c_str(), buffer.data(), size, path.c_str());
-        if (count == 0) return -1;
-        // size - 2 is the reader's sign that the section did not fit.
-        if (count + 2 >= size) {
-            buffer.resize(buffer.size() + kSectionStep);
-            continue;
-        }
-        out.assign(buffer.data(), count);
-        return 0;
-    }
+    // Each read parses the whole file: start with room for the whole file, so one read does.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const DWORD fileChars = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+                                    data.nFileSizeHigh == 0 && data.nFileSizeLow < (1u << 25)
+                                ? data.nFileSizeLow / sizeof(wchar_t) + 2
+                                : 0;
+    out = kq::ReadProfileList(
+        [&](wchar_t* buffer, DWORD size) {
+            return GetPrivateProfileSectionW(section.c_str(), buffer, size, path.c_str());
+        },
+        fileChars);
+    return out.empty() ? -1 : 0;
 }
 
 int CLangResMgr::LoadScreen(const std::wstring& screen) {

@@ -34,12 +34,12 @@ fi
 # receiptline at the version its lock file pins, into the build folder.
 build=${KQ_BUILD_DIR:-$root/build}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
-spec=$root/tests/vprinter/receiptline
+src=$root/tests/vprinter/receiptline
 dest=$build/receiptline
-if ! cmp -s "$spec/package-lock.json" "$dest/package-lock.json" ||
+if ! cmp -s "$src/package-lock.json" "$dest/package-lock.json" ||
     [ ! -f "$dest/node_modules/receiptline/package.json" ]; then
     echo "Installing: receiptline (tests/vprinter/receiptline/package-lock.json)"
     mkdir -p "$dest"
-    cp "$spec/package.json" "$spec/package-lock.json" "$dest/"
+    cp "$src/package.json" "$src/package-lock.json" "$dest/"
     (cd "$dest" && npm ci --no-audit --no-fund --loglevel=error </dev/null)
 fi

@@ -4,22 +4,18 @@
 
 #include <vector>
 
+#include "base/profile.h"
+
 namespace kq {
 
 std::vector<std::wstring> ProfileFile::SectionNames() const {
     std::vector<std::wstring> names;
     if (::GetFileAttributesW(path_.c_str()) == INVALID_FILE_ATTRIBUTES) return names;
-    // The reader answers size - 2 when the names did not fit: grow and read again.
-    std::vector<wchar_t> buffer(4096);
-    DWORD n = 0;
-    for (;;) {
-        n = ::GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()),
-                                             path_.c_str());
-        if (n < buffer.size() - 2 || buffer.size() >= (1u << 24)) break;
-        buffer.resize(buffer.size() * 2);
-    }
-    for (size_t at = 0; at < n && buffer[at];) {
-        std::wstring name(&buffer[at]);
+    const std::wstring list = ReadProfileList([&](wchar_t* buffer, DWORD size) {
+        return ::GetPrivateProfileSectionNamesW(buffer, size, path_.c_str());
+    });
+    for (size_t at = 0; at < list.size() && list[at];) {
+        std::wstring name(list.c_str() + at);
         at += name.size() + 1;
         names.push_back(std::move(name));
     }

@@ -11,6 +11,7 @@
 #include "kq/message_box.h"
 #include "kq/model_info_manager.h"
 #include "kq/request_app.h"
+#include "netcfg/input_password_dlg.h"
 #include "res/resource.h"
 
 namespace kq::wlan {
@@ -320,6 +321,18 @@ std::wstring CSimpleAp::ColumnText(int item, int column) const {
     wchar_t text[264] = {};
     ListView_GetItemText(Item(IDC_AP_LIST), item, column, text, 264);
     return text;
+}
+
+// One password prompt for the whole utility: the network settings' dialog in its
+// access-point mode.
+bool PromptPassphrase(HWND owner, IRequestApp* app, std::wstring& passphrase) {
+    CInputPasswordDlg dlg;
+    dlg.SetRequestApp(app);
+    dlg.SetMode(0);
+    dlg.SetPassword(passphrase);
+    if (dlg.DoModal(owner) != IDOK) return false;
+    passphrase = dlg.Password();
+    return true;
 }
 
 } // namespace kq::wlan

@@ -110,9 +110,8 @@ private:
     int prompts_ = 0;
 };
 
-// The passphrase dialog (template 203) in its access-point mode: the
-// passphrase statics shown, the password statics hidden, the caption from
-// static 11031, texts of "ADD_PORT_DLG".
+// The network settings' password prompt (CInputPasswordDlg, template 203) in
+// its access-point mode 0. False when cancelled.
 bool PromptPassphrase(HWND owner, IRequestApp* app, std::wstring& passphrase);
 
 } // namespace kq::wlan

@@ -5,6 +5,7 @@
 #                                            password "pw", serial "SN-NAME", restart 500 ms)
 #   vpnet_start HOST BIN CONFIG...           writes the configuration, starts kqvpnet_host from the
 #                                            folder BIN in that host, waits for "ready"
+#                                            (VPNET_TCP=ADDRESS:PORT: control lines over TCP too)
 #   vpnet_control LINE                       one control line; prints the answer line
 #   vpnet_fail MESSAGE                       prints the message and the host's output, exits 1
 #   winepath_of PATH                         the Windows form (Z:\...) of a Linux path
@@ -31,7 +32,7 @@ vpnet_start() {
     echo "{\"printers\":[$list]}" >"$NETNS_DIR/printers.json"
     mkfifo "$NETNS_DIR/control"
     netns_wine "$host" "$bin/kqvpnet_host.exe" "$(winepath_of "$NETNS_DIR/printers.json")" \
-        'C:\vpnet' <"$NETNS_DIR/control" >"$NETNS_DIR/host.out" 2>&1 &
+        'C:\vpnet' ${VPNET_TCP:+"$VPNET_TCP"} <"$NETNS_DIR/control" >"$NETNS_DIR/host.out" 2>&1 &
     exec 3>"$NETNS_DIR/control"
     for ((k = 0; k < 300; k++)); do
         grep -q '^ready' "$NETNS_DIR/host.out" 2>/dev/null && return 0

@@ -357,9 +357,9 @@ TEST_F(AddPortDlgTest, ABusyPrinterIsAskedAgainUntilItTellsItsName) {
     WriteAppInfo(L"[Port]\r\nPortList=1\r\n");
     CAddPortDlg& dlg = Open();
     EXPECT_EQ(printer_->Control("busy on"), "ok");
-    // The printer finishes its work after a while (real time: this is the wait's real path).
+    // The printer finishes its work once the proof has reached it and been told it is busy.
     std::thread ready([this] {
-        ::Sleep(1500);
+        kq::test::PollUntil([this] { return printer_->Control("clients") != "ok 0"; });
         printer_->Control("busy off");
     });
     Click(IDOK);

@@ -42,11 +42,13 @@ if [ "${1:-}" = many ]; then
 fi
 
 for a in 10.77.1.1 10.77.1.10 10.77.1.11 10.77.1.12 10.77.1.13 10.77.1.14 10.77.1.20 \
-    10.77.2.10 10.77.2.11 10.77.2.20; do
+    10.77.2.10 10.77.2.11 10.77.2.20 10.77.3.1; do
     netns_iface 1 "$a/16" || fail "interface $a"
 done
 older=',"hardware":[16,3],"scheme":0'
-vpnet_start 1 "$bin" \
+# Printer R80 is behind its own access point: silent until the computer joins it, when the
+# wlanapi.dll stand-in sends it "net R80 silent off" over the host's TCP control channel.
+VPNET_TCP=10.77.0.1:9101 vpnet_start 1 "$bin" \
     "$(vpnet_printer c 10.77.1.1 00:26:AB:00:05:01 ',"extended":false')" \
     "$(vpnet_printer a 10.77.1.10 00:26:AB:00:05:10 "$older")" \
     "$(vpnet_printer b 10.77.1.11 00:26:AB:00:05:11 \
@@ -54,7 +56,9 @@ vpnet_start 1 "$bin" \
     "$(vpnet_printer d 10.77.1.12 00:26:AB:00:05:12)" \
     "$(vpnet_printer e 10.77.1.13 00:26:AB:00:05:13 ',"model":"WX-R200","extended":false')" \
     "$(vpnet_printer f 10.77.1.14 00:26:AB:00:05:14 ',"model":"TM-Y","extended":true,"capabilities":3')" \
-    "$(vpnet_printer g 10.77.1.20 00:26:AB:00:05:20 "$older"',"password":"SN-g"')"
+    "$(vpnet_printer g 10.77.1.20 00:26:AB:00:05:20 "$older"',"password":"SN-g"')" \
+    "$(vpnet_printer R80 10.77.3.1 00:26:AB:00:05:30)"
+[ "$(vpnet_control 'net R80 silent on')" = ok ] || fail "silent"
 # d answers too short to carry the model text.
 [ "$(vpnet_control 'net d truncate 17' | cut -d' ' -f1)" = ok ] || fail "truncate"
 
@@ -104,6 +108,39 @@ echo "$out"
 expect "$out" "prompt 2"
 expect "$out" "message The network settings of the printer could not be changed."
 [ "$(state c | cut -d' ' -f1)" = "ip=10.77.1.1" ] || fail "printer c: $(state c)"
+
+# The simple-AP setup from the page, with the wlanapi.dll stand-in (never installed; a native
+# override of this run only): the computer is on HomeNet; the setup joins the printer's access
+# point with the fixed passphrase, the printer comes up there and the page, searching again,
+# finds it; at exit the computer goes back to HomeNet.
+wlan_log=$NETNS_DIR/wlan.log
+cat >"$NETNS_DIR/wlan.json" <<EOF
+{"log": "$(winepath_of "$wlan_log" | sed 's/\\/\\\\/g')",
+ "interfaces": ["{11111111-2222-3333-4444-555555555555}"],
+ "networks": [{"ssid": "HomeNet", "quality": 80, "profile": "HomeProfile", "connected": true},
+              {"ssid": "ZYMET_Printer", "quality": 60, "passphrase": "90618273",
+               "on_connect_control": "10.77.0.1:9101", "on_connect_line": "net R80 silent off"}]}
+EOF
+out=$(ip netns exec "${NETNS_NS[2]}" env -u KQ_BROADCAST_ROUTE WINEPREFIX="${NETNS_PREFIX[2]}" \
+    WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;wlanapi=n" \
+    KQ_WLAN_SCRIPT="$(winepath_of "$NETNS_DIR/wlan.json")" \
+    "$NETNS_WINE" "$bin/kqnetpage_driver.exe" simpleap ZYMET_Printer 10.77.3.1 </dev/null 2>&1 |
+    tr -d '\r')
+echo "$out"
+log=$(tr -d '\r' <"$wlan_log" 2>/dev/null)
+echo "$log"
+before=$(sed -n '/^switched/q;p' <<<"$out")
+absent "$before" "row 10.77.3.1"
+expect "$out" "switched 1"
+expect "$out" "found 10.77.3.1"
+expect "$out" "restored 0"
+# Joined by a written profile carrying the fixed passphrase, the printer brought up, then back
+# to the saved network by its profile, in that order.
+grep -qF "90618273" "$wlan_log.profile1.xml" || fail "the profile lacks the passphrase"
+steps='joined 5A594D45545F5072696E746572|on_connect net R80 silent off -> ok|WlanDisconnect'
+steps+='|WlanConnect profile=HomeProfile ssid=- flags=1'
+order=$(grep -oE "^($steps)" <<<"$log" | uniq | tr '\n' '|')
+[ "$order" = "$steps|" ] || fail "stand-in log order: $order"
 
 # A TCP link opened before the page survives its discovery restarts and its end.
 out=$(page link)

@@ -13,6 +13,13 @@
 //                             restarts and the page's end: "link ok"
 //   bench COUNT               the time from the discovery request to the last of COUNT rows
 //                             shown: "listed N", "last_row_ms X"
+//   simpleap SSID ADDRESS     saves the computer's wireless connection (as the utility does at
+//                             start-up), lists what answers ("row A"), presses the simple-AP
+//                             button, joins SSID in the setup (confirmation answered yes), waits
+//                             until the page lists ADDRESS ("found A"), then restores the
+//                             connection as the utility does at exit: "switched 1",
+//                             "restored R" (the connection's result code)
+// The page is made by the add-port dialog's page table, with the buttons the utility has.
 // SCALE runs the change procedures' waits that many times faster (the dialog's first reads run
 // in real time). Exit code 0, or 1
 // when a step did not happen in time.
@@ -20,6 +27,8 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
+
+#include <memory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +45,11 @@
 #include "netcfg/dialog_support.h"
 #include "netcfg/transport.h"
 #include "ports/network_page.h"
+#include "ports/page_table.h"
+#include "ports/port_lists.h"
 #include "res/resource.h"
+#include "wlan/restore_record.h"
+#include "wlan/wlan_client.h"
 
 namespace {
 
@@ -136,14 +149,16 @@ bool Contains(const std::vector<std::wstring>& rows, const std::wstring& text) {
 
 class Driver {
 public:
-    Driver() : services_(&messages_) {
+    Driver()
+        : services_(&messages_), made_(ports::MakePortPage(ports::kPageNetwork)),
+          page_(static_cast<CPortSettingsNetwork&>(*made_)) {
         INITCOMMONCONTROLSEX icc{sizeof icc,
                                  ICC_INTERNET_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
         ::InitCommonControlsEx(&icc);
         host_ = ::CreateWindowExW(0, L"STATIC", L"netpage", WS_OVERLAPPEDWINDOW, 0, 0, 500, 300,
                                   nullptr, nullptr, nullptr, nullptr);
         page_.SetAppInfo(&info_);
-        page_.SetServices({&services_, &messages_, nullptr});
+        page_.SetServices({&services_, &messages_, &wlan_});
     }
     ~Driver() {
         if (page_.hwnd()) ::DestroyWindow(page_.hwnd());
@@ -151,6 +166,7 @@ public:
     }
     bool Start() { return page_.CreatePage(host_, 0, 0); }
     CPortSettingsNetwork& page() { return page_; }
+    WlanRestoreRecord& wlan() { return wlan_; }
 
     bool WaitRows(std::size_t count, DWORD ms) {
         return PumpUntil([&] { return Rows(page_) >= count; }, ms);
@@ -171,7 +187,9 @@ private:
     Services services_;
     Info info_;
     HWND host_ = nullptr;
-    CPortSettingsNetwork page_;
+    WlanRestoreRecord wlan_;
+    std::unique_ptr<CPortSettingsBase> made_;
+    CPortSettingsNetwork& page_;
 };
 
 int List(Driver& d, std::size_t count, const char* typed) {
@@ -270,6 +288,51 @@ int Change(Driver& d, const std::string& from, const std::string& to, bool autom
     return 0;
 }
 
+// Selects `ssid` in the simple-AP setup once its first scan is over, and presses OK.
+void JoinInSetup(const std::wstring& ssid, bool& pressed) {
+    HWND setup = FindDialogWith(IDC_AP_LIST);
+    if (!setup || pressed) return;
+    HWND list = ::GetDlgItem(setup, IDC_AP_LIST);
+    // The list is disabled while the setup scans.
+    if (!::IsWindowEnabled(list)) return;
+    const int rows = ListView_GetItemCount(list);
+    for (int i = 0; i < rows; ++i) {
+        wchar_t text[64] = {};
+        ListView_GetItemText(list, i, 0, text, 64);
+        if (ssid != text) continue;
+        ListView_SetItemState(list, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ::SendMessageW(::GetDlgItem(setup, IDOK), BM_CLICK, 0, 0);
+        pressed = true;
+        return;
+    }
+}
+
+int SimpleAp(Driver& d, const std::string& ssid, const std::string& address) {
+    auto& page = d.page();
+    PumpUntil([] { return false; }, 1500); // whatever answers before the setup
+    d.PrintRows();
+    const std::wstring wssid = Utf8ToWide(ssid), waddress = Utf8ToWide(address);
+    bool pressed = false;
+    static std::function<void()> tick;
+    tick = [&] { JoinInSetup(wssid, pressed); };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) { tick(); });
+    // The setup runs modally inside the click.
+    ::SendMessageW(page.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_NET_SIMPLE_AP, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(page.hwnd(), IDC_NET_SIMPLE_AP)));
+    ::KillTimer(nullptr, timer);
+    tick = nullptr;
+    std::printf("switched %d\n", d.wlan().switched ? 1 : 0);
+    std::fflush(stdout);
+    // After the pause the page searches again: the printer answers on its access point.
+    const bool found = PumpUntil([&] { return Contains(page.Listed(), waddress); }, 20000);
+    if (found) std::printf("found %s\n", address.c_str());
+    d.PrintRows();
+    // Exit: as the utility does, back to the network the computer was on.
+    if (d.wlan().switched && d.wlan().saved)
+        std::printf("restored %d\n", wlan::RestoreConnection(d.wlan()));
+    return found && pressed ? 0 : 1;
+}
+
 int Link(Driver& d) {
     // The link belongs to a Windows Sockets start of its own, as the communication library's.
     WSADATA data;
@@ -338,6 +401,8 @@ int wmain(int argc, wchar_t** argv) {
     if (a.empty()) return 2;
     Driver d;
     if (a[0] == "link") return Link(d);
+    // At start-up, as the utility: the network to go back to.
+    if (a[0] == "simpleap") kq::wlan::SaveConnection(d.wlan());
     if (!d.Start()) {
         std::printf("no page\n");
         return 1;
@@ -347,6 +412,8 @@ int wmain(int argc, wchar_t** argv) {
         r = List(d, std::strtoul(a[1].c_str(), nullptr, 10), a.size() > 2 ? a[2].c_str() : nullptr);
     else if (a[0] == "change" && a.size() >= 4)
         r = Change(d, a[1], a[2], a[3] == "auto", std::vector<std::string>(a.begin() + 4, a.end()));
+    else if (a[0] == "simpleap" && a.size() == 3)
+        r = SimpleAp(d, a[1], a[2]);
     else if (a[0] == "bench" && a.size() == 2)
         r = Bench(d, std::strtoul(a[1].c_str(), nullptr, 10));
     std::fflush(stdout);

@@ -5,7 +5,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/app_info.h"
 #include "app/temp_folder.h"
@@ -156,6 +159,18 @@ TEST_F(PrinterSelectTest, ListsTheRegisteredPortWithItsTexts) {
     ASSERT_EQ(sink_.texts.size(), 1u);
     EXPECT_EQ(sink_.texts[0], L"Please select the printer you want to setup.");
     EXPECT_EQ(dlg.EndResult(), 0);
+}
+
+TEST_F(PrinterSelectTest, ListsOnlyPortsWhoseModelIsInstalled) {
+    Register(L"USB", L"USB002", L"KQ-R58", L"pipe://nowhere/USB002");
+    Register(L"USB", L"USB003", L"KQ-R99", L"pipe://nowhere/USB003"); // no such model file
+    Register(L"USB", L"USB004", L"KQ-R80", L"pipe://nowhere/USB004");
+    Open();
+    std::vector<std::wstring> ports;
+    for (int row = 0; row < Rows(); ++row)
+        ports.push_back(ItemText(List(), row, 2));
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(ports, (std::vector<std::wstring>{L"USB001", L"USB002", L"USB004"}));
 }
 
 TEST_F(PrinterSelectTest, OkOpensThePortAndLoadsBehindTheProgressWindow) {
