@@ -113,9 +113,12 @@ protected:
     fs::path File(const wchar_t* name) const { return fs::path(root_.Path()) / name; }
 
     // A virtual printer KQ-R80 on a pipe, registered as ZSDPRT001 by the installed port tool.
+    // It reports the model's type name, so the read at connect takes it for this model
+    // (another type name shows "not a model of this utility" before the main window).
     void StartPrinter() {
         kq::test::VirtualPrinterOptions options;
         options.tcp = false;
+        options.typeName = "KQ-R80";
         printer_.emplace(options);
         ASSERT_TRUE(printer_->Start()) << printer_->error();
         const std::wstring device = Utf8ToWide(printer_->pipeDevice()) + L"/ZSDPRT001";

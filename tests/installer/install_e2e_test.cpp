@@ -341,6 +341,7 @@ TEST(Installer, SilentInstallEveryStartModeSilentUninstall) {
         // registered by the installed port tool, as a site registers a printer.
         kq::test::VirtualPrinterOptions options;
         options.programFolder = InstallDir().wstring();
+        options.typeName = "KQ-R80"; // a KQ-R80 to the read at connect, no "other model" box
         kq::test::VirtualPrinter printer(options);
         ASSERT_TRUE(printer.Start()) << printer.error();
         Process tool = Start(InstallDir() / L"kqport.exe",
