@@ -52,14 +52,27 @@ void CUtilStatusView::OnEvaluate(WPARAM w) {
 
 void CUtilStatusView::Evaluate(WPARAM w, bool force) {
     const uint32_t current = current_.load();
+    // A link lost since the last evaluation, even when it is back already.
+    const bool lostMeanwhile = linkLost_.exchange(false);
     if (pending_ || force) {
         pending_ = false;
-    } else if (current == previous_.load()) {
+    } else if (!lostMeanwhile &&
+               (current == previous_.load() || (evaluated_ && current == lastEvaluated_))) {
+        // The words are read when the message is handled, not when it was
+        // posted: of several evaluations queued meanwhile (automatic status
+        // switched on again, a pause) only the first acts on a word, so one
+        // word shows its message box once.
         return;
     }
+    evaluated_ = true;
+    lastEvaluated_ = current;
+    // A link that was lost counts as an error that cleared once a word came
+    // on the new connection: the recovery runs even when the loss itself was
+    // never evaluated (it came and went while an operation ran).
+    if (lostMeanwhile) inError_ = true;
     const bool wasInError = inError_;
-    const status::Evaluation e =
-        status::EvaluateStatusWord(current, w == kEvaluateLost, currentType_, inError_);
+    const status::Evaluation e = status::EvaluateStatusWord(
+        current, w == kEvaluateLost || lostMeanwhile, currentType_, inError_);
     inError_ = e.inError;
     int32_t type = e.type;
     if (e.askExtended) type = AskExtendedStatus(type);

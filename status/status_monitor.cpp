@@ -22,6 +22,7 @@ void __stdcall CUtilStatusView::RawStatusCallback(int32_t type, void* data, void
         ::PostMessageW(window, kMsgSecondValue, 0, 0);
         break;
     case kRawStatusLinkLost:
+        self->linkLost_.store(true);
         self->previous_.store(self->current_.exchange(0));
         ::PostMessageW(window, kMsgEvaluate, kEvaluateLost, 0);
         self->second_.store(0);

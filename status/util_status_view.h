@@ -140,6 +140,7 @@ private:
     std::atomic<uint32_t> current_{0};
     std::atomic<uint32_t> previous_{0};
     std::atomic<uint32_t> second_{0};
+    std::atomic<bool> linkLost_{false}; // a loss reported since the last evaluation
     std::atomic<HWND> window_{nullptr}; // the callbacks' target; null once the view goes
 
     int32_t currentType_ = 16; // no communication until connected
@@ -147,6 +148,8 @@ private:
     bool inError_ = true;
     bool evaluationOn_ = true;
     bool pending_ = false;
+    bool evaluated_ = false;     // a word was evaluated since the view was made
+    uint32_t lastEvaluated_ = 0; // ... and which one
     bool monitoring_ = false;
     bool registered_ = false;
     bool boxOpen_ = false;

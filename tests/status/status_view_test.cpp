@@ -4,11 +4,9 @@
 // against the virtual printer, driven through its control channel. The
 // message boxes go through the message service to a sink of the test.
 
-// Switched off (DISABLED_, run them with --gtest_also_run_disabled_tests)
-// until two faults are found: status words sent after connect (the error box
-// test, the extended status, the lost link) are not evaluated in time, and a
-// KQ-R58 printer gives no product name at connect ("Cannot read the product
-// name of the printer.").
+// Status words as the virtual printer sends them (docs/virtual-printer.md):
+// byte 0 always has 0x10; 0x18 is offline (a printer in error is offline too),
+// so a ready printer sends 10 00 00 00 and one with paper near end 10 00 02 00.
 
 #include <gtest/gtest.h>
 
@@ -94,10 +92,16 @@ protected:
     fs::path App() const { return fs::path(root_.Path()) / L"app"; }
 
     // Starts a printer with `json` and the utility on its TCP port.
-    void Start(const std::string& json, StatusViewOptions view = {}) {
+    // `model`: the installation's model (AppInfo.ini), KQ-R80 unless given.
+    void Start(const std::string& json, StatusViewOptions view = {},
+               const char* customize = nullptr, const wchar_t* model = nullptr) {
+        if (model)
+            ::WritePrivateProfileStringW(L"common", L"ModelName", model,
+                                         (App() / L"AppInfo.ini").c_str());
         test::VirtualPrinterOptions vo;
         vo.pipe = false;
         vo.extraJson = json;
+        if (customize) vo.customizeJson = customize;
         printer_ = std::make_unique<test::VirtualPrinter>(vo);
         ASSERT_TRUE(printer_->Start()) << printer_->error();
         StartupOptions o;
@@ -174,7 +178,7 @@ TEST_F(StatusStrip, ConnectFillsTheLabelsAndTheBlockAndShowsReady) {
 // Status words of serious errors: one box with the error code and the hints of
 // its group; the same word again, or a second error while the box is open,
 // shows no other box.
-TEST_F(StatusStrip, DISABLED_SeriousErrorShowsOneBoxWithItsCodeAndHints) {
+TEST_F(StatusStrip, SeriousErrorShowsOneBoxWithItsCodeAndHints) {
     ASSERT_NO_FATAL_FAILURE(Start(R"("type_name": "KQ-R80", "product_name": "KQ-R80")"));
     ASSERT_TRUE(PumpUntil([&] { return Shows(0, L"Ready"); }));
     ASSERT_EQ("ok", Control("status 18 04 00 00").substr(0, 2)); // byte 1 0x04: mechanical
@@ -190,6 +194,14 @@ TEST_F(StatusStrip, DISABLED_SeriousErrorShowsOneBoxWithItsCodeAndHints) {
     EXPECT_EQ(sink_.captions[0], L"KQUtility");
     EXPECT_EQ(sink_.styles[0] & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
 
+    // Evaluations queued for that one word (each read the word when handled,
+    // as after a pause or a reconnection): no second box.
+    for (int i = 0; i < 3; ++i)
+        ::PostMessageW(view_->hwnd(), CUtilStatusView::kMsgEvaluate, CUtilStatusView::kEvaluateWord,
+                       0);
+    Drain("00000012");
+    EXPECT_EQ(sink_.texts.size(), 1u);
+
     // The same word once more (automatic status switched on again sends it).
     IKQCommEx* comm = app_->Data().comm;
     ASSERT_NE(comm, nullptr);
@@ -200,7 +212,7 @@ TEST_F(StatusStrip, DISABLED_SeriousErrorShowsOneBoxWithItsCodeAndHints) {
     EXPECT_EQ(sink_.texts.size(), 1u);
 
     // Another serious error while the box is open: evaluated, no second box.
-    ASSERT_EQ("ok", Control("status 18 00 00 00").substr(0, 2));
+    ASSERT_EQ("ok", Control("status 10 00 00 00").substr(0, 2));
     ASSERT_TRUE(PumpUntil([&] { return view_->ErrorType() == 0; }));
     sink_.whileOpen = [&] {
         ASSERT_EQ("ok", Control("status 18 08 00 00").substr(0, 2)); // cutter: type 9
@@ -214,7 +226,7 @@ TEST_F(StatusStrip, DISABLED_SeriousErrorShowsOneBoxWithItsCodeAndHints) {
 
 // Types 3 and 5 ask the printer for its extended status; the type it gives
 // wins, and automatic status goes on arriving on the reopened connection.
-TEST_F(StatusStrip, DISABLED_ExtendedStatusDecidesTheTypeAndStatusKeepsArriving) {
+TEST_F(StatusStrip, ExtendedStatusDecidesTheTypeAndStatusKeepsArriving) {
     ASSERT_NO_FATAL_FAILURE(Start(R"("type_name": "KQ-R80", "product_name": "KQ-R80")"));
     ASSERT_TRUE(PumpUntil([&] { return Shows(0, L"Ready"); }));
     ASSERT_EQ("ok", Control("ext 00 01 00 00 00 00").substr(0, 2)); // offset 3 bit 0x01
@@ -224,7 +236,7 @@ TEST_F(StatusStrip, DISABLED_ExtendedStatusDecidesTheTypeAndStatusKeepsArriving)
     ASSERT_EQ(sink_.texts.size(), 1u);
     EXPECT_NE(sink_.texts[0].find(L"[AKA41]"), std::wstring::npos) << sink_.texts[0];
     ASSERT_EQ("ok", Control("ext 00 00 00 00 00 00").substr(0, 2));
-    ASSERT_EQ("ok", Control("status 18 00 02 00").substr(0, 2)); // near end, after a reopen
+    ASSERT_EQ("ok", Control("status 10 00 02 00").substr(0, 2)); // near end, after a reopen
     EXPECT_TRUE(PumpUntil([&] { return Shows(18, L"Paper near end"); })) << view_->StatusText();
     EXPECT_FALSE(view_->InError());
 }
@@ -233,7 +245,7 @@ TEST_F(StatusStrip, DISABLED_ExtendedStatusDecidesTheTypeAndStatusKeepsArriving)
 // shows the lost communication, then ready again; the model restarts with
 // other settings (Support/RebootCheck), so everything is read again; and
 // status words keep arriving on the new connection.
-TEST_F(StatusStrip, DISABLED_LostLinkComesBackByItselfAndTheSettingsAreReadAgain) {
+TEST_F(StatusStrip, LostLinkComesBackByItselfAndTheSettingsAreReadAgain) {
     ASSERT_NO_FATAL_FAILURE(Start(R"("type_name": "KQ-R80", "product_name": "KQ-R80")"));
     ASSERT_TRUE(PumpUntil([&] { return Shows(0, L"Ready"); }));
     const int loads = view_->LoadCount();
@@ -253,7 +265,7 @@ TEST_F(StatusStrip, DISABLED_LostLinkComesBackByItselfAndTheSettingsAreReadAgain
         << view_->StatusText();
     EXPECT_FALSE(view_->InError());
     EXPECT_EQ(Block().filled, 1);
-    ASSERT_EQ("ok", Control("status 18 00 02 00").substr(0, 2));
+    ASSERT_EQ("ok", Control("status 10 00 02 00").substr(0, 2));
     EXPECT_TRUE(PumpUntil([&] { return Shows(18, L"Paper near end"); })) << view_->StatusText();
     EXPECT_TRUE(sink_.texts.empty()) << sink_.texts[0];
 }
@@ -281,20 +293,28 @@ TEST_F(StatusStrip, BatteryValuesGiveTheirPictures) {
     }
 }
 
+// A KQ-R58 in an installation for the KQ-R58: no device-information group;
+// the model knows it by its check command, the special customize value 2
+// (id 0x8002) that it supports, and then it is the installation's model.
+constexpr char kR58[] = R"("type_name": "KQ-R58", "product_name": "KQ-R58")";
+constexpr char kR58Customize[] = R"({"1": 3, "2": 0, "9": 1, "32770": 0})";
+
 // What the printer information read says about the printer it finds.
 struct ReadCase {
     const char* name;
     const char* json;
-    const wchar_t* message; // the box shown after the read, null for none
-    int32_t filled;         // the block afterwards
-    const wchar_t* product; // its product name
+    const wchar_t* message;          // the box shown after the read, null for none
+    int32_t filled;                  // the block afterwards
+    const wchar_t* product;          // its product name
+    const char* customize = nullptr; // the printer's customize values; null: the fixture's
+    const wchar_t* model = nullptr;  // the installation's model; null: KQ-R80
 };
 
 class PrinterInformationRead : public StatusStrip, public testing::WithParamInterface<ReadCase> {};
 
 TEST_P(PrinterInformationRead, ChecksTheProductAndFillsTheBlock) {
     const ReadCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Start(c.json));
+    ASSERT_NO_FATAL_FAILURE(Start(c.json, {}, c.customize, c.model));
     ASSERT_TRUE(PumpUntil([&] { return view_->LoadCount() >= 1 && view_->ErrorType() != 16; }));
     if (c.message) {
         ASSERT_EQ(sink_.texts.size(), 1u);
@@ -322,26 +342,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // KQ-R58 has no device-information group: PrtInfMgrDLL.dll fills it.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_R58, PrinterInformationRead,
-    testing::Values(ReadCase{"R58", R"("type_name": "KQ-R58", "product_name": "KQ-R58")", nullptr,
-                             1, L"KQ-R58"}),
+    R58, PrinterInformationRead,
+    testing::Values(ReadCase{"R58", kR58, nullptr, 1, L"KQ-R58", kR58Customize, L"KQ-R58"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
-TEST_F(StatusStrip, DISABLED_R58IdentityComesFromThePrinterInformationLibrary) {
-    ASSERT_NO_FATAL_FAILURE(Start(R"("type_name": "KQ-R58", "product_name": "KQ-R58")"));
+TEST_F(StatusStrip, R58IdentityComesFromThePrinterInformationLibrary) {
+    ASSERT_NO_FATAL_FAILURE(Start(kR58, {}, kR58Customize, L"KQ-R58"));
     ASSERT_TRUE(PumpUntil([&] { return Block().filled == 1; }));
     const PrinterInfoBlock block = Block();
-    EXPECT_FALSE(std::wstring(block.manufacturer).empty());
-    EXPECT_FALSE(std::wstring(block.serialNumber).empty());
+    // What the printer itself holds (the fixture's identity), through the library.
+    EXPECT_EQ(std::wstring(block.productName), L"KQ-R58");
+    EXPECT_EQ(std::wstring(block.manufacturer), L"KQ");
+    EXPECT_EQ(std::wstring(block.serialNumber), L"R80T0001");
+    EXPECT_EQ(std::wstring(block.firmwareVersion), L"1.02");
     EXPECT_EQ(view_->PrinterLine().rfind(L"Printer Name: KQ-R58", 0), 0u) << view_->PrinterLine();
 }
 
 // A build of PrtInfMgrDLL.dll without GetDeviceID: the model without the
 // device-information group cannot be read (-24), nothing is filled.
-TEST_F(StatusStrip, DISABLED_PrinterInformationLibraryWithoutARequiredExport) {
+TEST_F(StatusStrip, PrinterInformationLibraryWithoutARequiredExport) {
     StatusViewOptions view;
     view.info.library = L"PrtInfMgrNoDeviceId.dll";
-    ASSERT_NO_FATAL_FAILURE(Start(R"("type_name": "KQ-R58", "product_name": "KQ-R58")", view));
+    ASSERT_NO_FATAL_FAILURE(Start(kR58, view, kR58Customize, L"KQ-R58"));
     ASSERT_NE(view_->InfoController().View(), nullptr);
     EXPECT_EQ(view_->InfoController().View()->LibraryState(), kInfoNoLibrary);
     EXPECT_EQ(::SendMessageW(view_->hwnd(), kMsgStatusLoadSettings, 0, 0), kInfoNoLibrary);
