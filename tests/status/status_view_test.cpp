@@ -24,6 +24,7 @@
 #include "status/util_status_view.h"
 #include "tests/app/temp_folder.h"
 #include "tests/installed_folder.h"
+#include "tests/poll_until.h"
 #include "tests/vprinter/vprinter_fixture.h"
 
 namespace fs = std::filesystem;
@@ -66,12 +67,7 @@ void PumpOnce() {
 
 // Runs the GUI thread's messages until `done` holds or the bound passes.
 bool PumpUntil(const std::function<bool()>& done) {
-    const ULONGLONG end = ::GetTickCount64() + kGenerousMs;
-    while (!done()) {
-        if (::GetTickCount64() > end) return false;
-        PumpOnce();
-    }
-    return true;
+    return test::PollUntil(done, kGenerousMs, PumpOnce);
 }
 
 std::wstring Wide(const std::string& s) {
