@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_layout.h"
 #include "app/util_panes.h"
@@ -117,6 +118,8 @@ private:
     // main_frame_relay.cpp
     LRESULT Relay(UINT msg, WPARAM wp, LPARAM lp, bool& handled);
     int32_t CurrentEntryCall(int32_t code);
+    LRESULT PrinterInfoQuery(HWND listener, PrinterInfoState* out);
+    void PrinterInfoChanged(WPARAM reads, LPARAM result);
     // main_frame_comm.cpp
     LRESULT OnOpenCommDialog(HWND owner);
     LRESULT OnCommWait(const CommWaitRecord* record, HWND disable);
@@ -156,6 +159,8 @@ private:
     int menuWidth_ = 0;
     int menuHeight_ = 0;
     MainLayout layout_;
+    // The windows told after every printer information read (kMsgPrinterInfoQuery).
+    std::vector<HWND> infoListeners_;
 };
 
 } // namespace kq

@@ -86,6 +86,9 @@ public:
     int32_t ReadAll(const std::vector<PrinterSettingsReader>& items);
 
     int32_t LibraryState() const noexcept { return libraryState_; }
+    // The message the last read showed: -1 none, 0 another model, 1 no
+    // product name, 2 a screen could not read its settings.
+    int LastError() const noexcept { return error_; }
     bool DataValid() const noexcept { return dataValid_; }
     PrinterIdentity Identity() const;
 

@@ -70,11 +70,13 @@ int32_t CUtilStatusView::LoadPrinterAllSetting() {
     // take it themselves (the GUI thread holding it would lock them out).
     HWND frame = host_ ? host_->FrameWindow() : nullptr;
     const bool reopen = record_->selected.port.fromPortText == 1;
+    bool ran = false;
     if (reopen && !ReopenPort(clock)) {
         result = kOpOpenFailed;
     } else {
         info_->SetItems(items_);
         result = info_->Read();
+        ran = true;
         if (reopen) ReopenPort(clock);
     }
     // The read's operation switched it on when it resumed the monitoring; a
@@ -86,6 +88,7 @@ int32_t CUtilStatusView::LoadPrinterAllSetting() {
     if (result == 1) inError_ = false;
     --busy_;
     loading_ = false;
+    NoteRead(result, ran);
     RunDeferred();
     return result;
 }

@@ -106,6 +106,8 @@ LRESULT CUtilStatusView::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case kMsgStatusLoadSettings:
         return LoadPrinterAllSetting();
+    case kMsgPrinterInfoQuery:
+        return OnPrinterInfoQuery(reinterpret_cast<PrinterInfoState*>(lp));
     case kMsgStatusEvaluationOff:
         evaluationOn_ = false;
         return 0;

@@ -88,6 +88,8 @@ public:
     std::wstring PrinterLine() const { return GetText(Item(IDC_STATUS_PRINTER)); }
     std::wstring PortLine() const { return GetText(Item(IDC_STATUS_PORT)); }
     CPrinterSettingViewCtrl& InfoController() noexcept { return *info_; }
+    // kMsgPrinterInfoQuery: the state of the printer information read (1).
+    LRESULT OnPrinterInfoQuery(PrinterInfoState* out) const;
 
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
@@ -127,6 +129,8 @@ private:
     bool ReopenPort(Clock& clock);
     void TakeSettingItems();
     bool LongOperation() const;
+    // printer_info_state.cpp
+    void NoteRead(int32_t result, bool ran);
 
     IMainFrameHost* host_;
     AppData* record_;
@@ -164,6 +168,8 @@ private:
     std::vector<PrinterSettingsReader> items_;
     int loads_ = 0;
     bool loading_ = false;
+    int32_t lastResult_ = 0; // the last printer information read's (NoteRead)
+    int lastError_ = -1;
 };
 
 // The pane factory's default: the status strip.

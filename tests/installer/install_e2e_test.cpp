@@ -228,9 +228,11 @@ bool ChoosePrinter(const Process& app, HWND dialog, int column, const std::wstri
 // The menu definitions as installed (data/menus): the interactive one, the one
 // with the maintenance first (modes 1 and 110), and the settings only (5, 6, 7).
 const std::vector<std::wstring> kInteractiveMenu = {
-    L"Printer Settings", L"Memory Switches", L"Customize Values", L"Maintenance", L"Printer Test"};
-const std::vector<std::wstring> kLogoMenu = {L"Maintenance", L"Printer Test", L"Printer Settings",
-                                             L"Memory Switches", L"Customize Values"};
+    L"Information",      L"Printer Information", L"Printer Settings", L"Memory Switches",
+    L"Customize Values", L"Maintenance",         L"Printer Test"};
+const std::vector<std::wstring> kLogoMenu = {
+    L"Maintenance",      L"Printer Test", L"Printer Settings",   L"Memory Switches",
+    L"Customize Values", L"Information",  L"Printer Information"};
 const std::vector<std::wstring> kSettingsMenu = {L"Printer Settings", L"Memory Switches",
                                                  L"Customize Values"};
 
