@@ -2,6 +2,8 @@
 // by the template (document, frame, content view) and brought to the front.
 #include "app/kqutil_app.h"
 
+#include "base/trace.h"
+
 namespace kq {
 
 void CKQUtilApp::CreateDocTemplate() {
@@ -30,7 +32,9 @@ bool CKQUtilApp::OpenMainWindow() {
         CloseSplash();
         return false;
     }
+    Trace(L"startup: main frame created");
     CloseSplash();
+    Trace(L"startup: splash closed");
     HWND w = frame->hwnd();
     ::ShowWindow(w, SW_SHOWNORMAL);
     // In front of other windows, without moving, sizing or activating it.

@@ -46,9 +46,13 @@ bool CKQUtilApp::ChoosePrinter(IPrinterSelectDialog& dlg) {
     }
     if (!portName.empty()) {
         if (const PortDescriptor* entry = dlg.FindPortEntry(portName)) {
+            Trace(L"startup: port entry found");
             StartSplash();
+            Trace(L"startup: splash");
             dlg.TestCommunication(entry);
+            Trace(L"startup: communication test");
             dlg.OpenPort(entry);
+            Trace(L"startup: port open");
             return true;
         }
         return dlg.DoModal() == IDOK;
@@ -77,9 +81,12 @@ bool CKQUtilApp::ChooseDirectPort(IPrinterSelectDialog& dlg) {
     dlg.SetSelectedPort(&port);
     dlg.Record().selected.ifKind = kIfPortText;
     StartSplash();
+    Trace(L"startup: splash");
     dlg.TestCommunication(&port);
+    Trace(L"startup: communication test");
     const KQResult tested = dlg.CommTestResult();
     const KQResult opened = dlg.OpenPort(&port);
+    Trace(L"startup: port open");
     if (opened == kKqcPortInUse) {
         CloseSplash();
         return Refuse(PortInUseText(langMgr_));
@@ -89,6 +96,7 @@ bool CKQUtilApp::ChooseDirectPort(IPrinterSelectDialog& dlg) {
         return Refuse(PrinterSelectMessage3());
     }
     MatchModelToPrinter();
+    Trace(L"startup: model matched to the printer");
     return true;
 }
 
