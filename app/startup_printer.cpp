@@ -3,6 +3,8 @@
 
 #include "app/kqutil_app.h"
 
+#include <cwchar>
+
 #include "app/splash.h"
 #include "base/trace.h"
 #include "base/bounded.h"
@@ -25,6 +27,13 @@ std::string EngineText(IDeviceInfoManager& engine, const char* path, int32_t cap
     *rc = engine.GetValue(path, buf.data(), capacity);
     buf.resize(BoundedLength(buf.data(), static_cast<size_t>(capacity)));
     return buf;
+}
+
+// A phase's trace line with the library's answer: "T startup: port open 0x8000000B".
+void TraceResult(const wchar_t* phase, KQResult result) {
+    wchar_t code[16] = {};
+    ::swprintf(code, 16, L" 0x%08X", static_cast<unsigned>(result));
+    Trace(std::wstring(phase) + code);
 }
 
 } // namespace
@@ -50,9 +59,8 @@ bool CKQUtilApp::ChoosePrinter(IPrinterSelectDialog& dlg) {
             StartSplash();
             Trace(L"startup: splash");
             dlg.TestCommunication(entry);
-            Trace(L"startup: communication test");
-            dlg.OpenPort(entry);
-            Trace(L"startup: port open");
+            TraceResult(L"startup: communication test", dlg.CommTestResult());
+            TraceResult(L"startup: port open", dlg.OpenPort(entry));
             return true;
         }
         return dlg.DoModal() == IDOK;
@@ -83,10 +91,10 @@ bool CKQUtilApp::ChooseDirectPort(IPrinterSelectDialog& dlg) {
     StartSplash();
     Trace(L"startup: splash");
     dlg.TestCommunication(&port);
-    Trace(L"startup: communication test");
     const KQResult tested = dlg.CommTestResult();
+    TraceResult(L"startup: communication test", tested);
     const KQResult opened = dlg.OpenPort(&port);
-    Trace(L"startup: port open");
+    TraceResult(L"startup: port open", opened);
     if (opened == kKqcPortInUse) {
         CloseSplash();
         return Refuse(PortInUseText(langMgr_));

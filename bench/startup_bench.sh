@@ -39,7 +39,7 @@ fi
 # Into a file, not a pipe: Wine processes would inherit and hold the pipe open.
 out=$build/win/startup_bench.out
 debug=-all
-[ $phases = 1 ] && debug=-all,warn+seh,+timestamp
+[ $phases = 1 ] && debug=${KQ_PHASES_WINEDEBUG:--all,warn+seh,+timestamp}
 cd "$bin" || exit 1
 WINEPREFIX=$prefix WINEDEBUG=$debug WINEDLLOVERRIDES="mscoree,mshtml=" \
     /usr/lib/wine/wine64 ./startup_bench.exe "$@" </dev/null >"$out" 2>&1
