@@ -13,7 +13,7 @@
 #include "base/bounded.h"
 #include "base/win_handles.h"
 #include "recording_sink.h"
-#include "temp_folder.h"
+#include "tests/app/private_install.h"
 #include "tests/engines/test_engine_record.h"
 
 namespace fs = std::filesystem;
@@ -70,43 +70,25 @@ private:
     DialogScript& script_;
 };
 
-// A private installation: the installation folder's data files, and base
-// folders for the work and user folders.
+// A private installation of the data files, a recording message box and a scripted printer
+// selection dialog.
 class StartupTest : public testing::Test {
 protected:
-    StartupTest() : root_(L"startup") {
-        const fs::path dist = fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist";
-        fs::create_directories(App());
-        for (const auto& e : fs::directory_iterator(dist)) {
-            auto ext = e.path().extension().wstring();
-            if (ext == L".ini" || ext == L".INI" || ext == L".json")
-                fs::copy_file(e.path(), App() / e.path().filename());
-        }
-        fs::copy(dist / L"LANG", App() / L"LANG", fs::copy_options::recursive);
-        fs::create_directories(root_.Path() + L"\\common");
-        fs::create_directories(root_.Path() + L"\\user");
-    }
+    StartupTest() : install_(L"startup") {}
 
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
-    std::wstring Work() const { return root_.Path() + L"\\common\\ZYMET\\KQUTL"; }
+    fs::path App() const { return install_.App(); }
+    std::wstring Work() const { return install_.Common() + L"\\ZYMET\\KQUTL"; }
 
     StartupOptions Options(const std::wstring& commandLine) {
-        StartupOptions o;
-        o.appFolder = App().wstring() + L"\\";
-        o.folderBases = {root_.Path() + L"\\common", root_.Path() + L"\\user"};
-        o.commandLine = commandLine;
-        o.useProcessCommandLine = false;
-        o.messageSink = &sink_;
+        StartupOptions o = install_.Options(commandLine, &sink_);
         o.isAdministrator = [this] { return admin_; };
         o.printerDialog = [this](const AppData& record, const PrinterSelectContext&) {
             return std::make_unique<ScriptedDialog>(record, script_);
         };
-        o.commLibrary = L"KQComm-not-installed.dll";
-        o.showSplash = false;
         return o;
     }
 
-    kqtest::TempFolder root_;
+    test::PrivateInstall install_;
     test::RecordingSink sink_;
     DialogScript script_;
     bool admin_ = true;
@@ -241,7 +223,7 @@ TEST_F(StartupTest, StartUpEndsInTheMainWindowInFrontOfOthers) {
     HWND w = frame->hwnd();
     EXPECT_EQ(w, app.MainWindow());
     EXPECT_TRUE(::IsWindowVisible(w));
-    EXPECT_EQ(L"KQUtility Ver.1.0.0", frame->GetText()); // UtilityName, UtilityVersion
+    EXPECT_EQ(L"KQUtility Ver.1.0.0", frame->GetText());            // UtilityName, UtilityVersion
     EXPECT_FALSE(::GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST); // in front, not on top
     // The property a second instance looks for, taken away with the window.
     const std::wstring property = CKQUtilApp::InstanceProperty(L"KQ-R80");
