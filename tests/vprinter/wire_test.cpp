@@ -265,7 +265,9 @@ TEST(VprinterProgram, StartsAgainAtOnceAfterClosingItsClientsConnections) {
 TEST(VprinterProgram, FirstStartMovesAwayFromAnAddressAnotherProcessHolds) {
     VirtualPrinter vp;
     const std::string taken = vp.address();
-    kq::Socket holder(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    // Not inherited: the printer started below must not hold the address itself.
+    kq::Socket holder(::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(vp.controlPort());
