@@ -377,6 +377,7 @@ int main(int argc, char** argv) {
 
     kq::test::VirtualPrinterOptions options;
     options.tcp = false;
+    options.typeName = "KQ-R80"; // the model's own: no "other model" box before the main window
     // Inside the scratch folder, so that the printer's state and log go with it.
     options.stateDir = (scratch.folder / L"printer").wstring();
     kq::test::VirtualPrinter vp(options);

@@ -140,6 +140,7 @@ protected:
     test::VirtualPrinter printer_{[] {
         test::VirtualPrinterOptions o;
         o.tcp = false;
+        o.typeName = "KQ-R80"; // the model's own: the read at connect takes it for this model
         return o;
     }()};
 };

@@ -7,7 +7,7 @@
 #                              with verification; set-ip with a prompted password and to an
 #                              automatic address; Ctrl+C reports what was done
 # Host 1 runs the printers (10.77.1.1 .. 10.77.1.20, one interface each), host 2 runs kqfleet.
-# Waits run 20 or 50 times faster (KQFLEET_TIME_SCALE). Run by ctest from the bin folder as root.
+# Waits run 20 times faster (KQFLEET_TIME_SCALE). Run by ctest from the bin folder as root.
 set -u
 scenario=$1
 bin=$(pwd)
@@ -50,7 +50,7 @@ received_all() { for i in $(seq 1 20); do vpnet_control "net p$i received $1"; d
 
 case "$scenario" in
 changes)
-    scale=50 # no printer moves here: no restart to wait for
+    scale=20 # as fast as a loaded machine still answers every printer within the waits
     kqfleet discover --time 2 --json
     expect_rc 0
     [ "$(count_out '"mac": "00:26:AB:00:05:')" = 20 ] || fail "discover --json: $(cat "$work/out")"
