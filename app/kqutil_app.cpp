@@ -157,6 +157,7 @@ bool CKQUtilApp::InitBeforePrinter() {
     ::InitCommonControlsEx(&icc);
     messageBox_.SetDefaultCaption(appInfo_.GetUtilityName());
     CreateDocTemplate();
+    Trace(L"startup: common controls, document template");
 
     if (options_.useProcessCommandLine) {
         ParseCommandLine(cmdLine_, ::GetCommandLineW());
@@ -170,9 +171,11 @@ bool CKQUtilApp::InitBeforePrinter() {
 
     model_.SetFolder(appInfo_.GetPath(0));
     if (!model_.LoadModel(appInfo_.GetModelName())) return Refuse(kReinstall);
+    Trace(L"startup: command line, model loaded");
     if (!SingleInstanceCheck()) return false;
     bool admin = options_.isAdministrator ? options_.isAdministrator() : IsAdministrator();
     if (!admin) return Refuse(kNotAdministrator);
+    Trace(L"startup: single instance, administrator");
 
     ::InitializeCriticalSection(&commLock_);
     commLockReady_ = true;
@@ -202,11 +205,13 @@ bool CKQUtilApp::InitBeforePrinter() {
         pluginData_.LoadPrinterRegistry(work, work);
         CopyCommandLineToAppData(cmdLine_, data_);
     }
+    Trace(L"startup: work folders, printer registry");
 
     ReadLanguageSetting(settingIni, data_);
     localize_.SetFolder(std::wstring(FixedText(data_.langFolder)));
     localize_.SetLanguage(data_.langId);
     if (!localize_.PrepareScreen(kAppScreen, langMgr_)) return Refuse(kReinstall);
+    Trace(L"startup: language");
 
     data_.workText[0] = L'\0';
     data_.pluginData = &pluginData_;
@@ -219,6 +224,7 @@ bool CKQUtilApp::InitBeforePrinter() {
     ReadSupportedInterfaces(
         settingIni, appInfo_.InfoFile(),
         LanguageFilePortAddTexts(std::wstring(FixedText(data_.langFolder)), data_.langId), data_);
+    Trace(L"startup: feature switches, interfaces");
 
     if (cmdLine_.GetStartMode() != kStartOfflineFile) {
         comm_ = &connection_.Binding();
@@ -229,8 +235,10 @@ bool CKQUtilApp::InitBeforePrinter() {
         }
     }
     BindEngines();
+    Trace(L"startup: engines");
     // The network to go back to, should the simple-AP setup switch it.
     wlan::SaveConnection(wlan_);
+    Trace(L"startup: wireless connection saved");
     return true;
 }
 
@@ -306,10 +314,12 @@ bool CKQUtilApp::InitInstance() {
     if (mode == kStartDriver && data_.queueName[0] == L'\0')
         CopyBounded(data_.queueName, std::wstring_view(dlg->GetMatchedQueueName()));
     dlg.reset();
+    Trace(L"startup: printer chosen");
 
     DrainReceivePath();
     ReadProductId();
     SetCapabilityFlags();
+    Trace(L"startup: receive path, product id, capability flags");
 
     if (!localize_.PrepareScreen(kAppScreen, langMgr_)) {
         CloseSplash();
@@ -330,6 +340,7 @@ bool CKQUtilApp::InitInstance() {
                                        std::wstring(FixedText(data_.selected.port.portName)));
         if (!file.empty()) pluginData_.LoadFromFile(file);
     }
+    Trace(L"startup: settings restored");
 
     if (!OpenMainWindow()) return false;
     Trace(L"CKQUtilApp::InitInstance out");

@@ -3,6 +3,7 @@
 
 #include "app/about_dlg.h"
 #include "base/instance_property.h"
+#include "base/trace.h"
 #include "kq/app_info.h"
 #include "kq/localize_manager.h"
 #include "kq/main_frame.h"
@@ -84,10 +85,14 @@ bool CMainFrame::OnCreateClient() {
     MakePanes();
     if (!status_ || !menu_ || !batch_ || !content_) return false;
     fw::FrameWnd::RecalcLayout();
+    Trace(L"startup: main frame panes made");
     // The menu view reports its size and connects the panes from its start.
     status_->OnInitialUpdate();
+    Trace(L"startup: status pane started");
     menu_->OnInitialUpdate();
+    Trace(L"startup: menu tree started (plug-ins loaded, panes connected)");
     batch_->OnInitialUpdate();
+    Trace(L"startup: batch save pane started");
     return true;
 }
 

@@ -2,6 +2,9 @@
 // by the template (document, frame, content view) and brought to the front.
 #include "app/kqutil_app.h"
 
+#include "app/splash.h"
+#include "base/trace.h"
+
 namespace kq {
 
 void CKQUtilApp::CreateDocTemplate() {
@@ -30,7 +33,11 @@ bool CKQUtilApp::OpenMainWindow() {
         CloseSplash();
         return false;
     }
-    CloseSplash();
+    Trace(L"startup: main frame created");
+    // A close request is posted and the window shown at once: the splash thread
+    // ends by itself and then brings this window to the front. Only the refusals
+    // wait for it, so that no message appears under the splash.
+    CSplash::Close(&splash_);
     HWND w = frame->hwnd();
     ::ShowWindow(w, SW_SHOWNORMAL);
     // In front of other windows, without moving, sizing or activating it.

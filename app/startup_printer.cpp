@@ -3,6 +3,8 @@
 
 #include "app/kqutil_app.h"
 
+#include <cwchar>
+
 #include "app/splash.h"
 #include "base/trace.h"
 #include "base/bounded.h"
@@ -27,6 +29,13 @@ std::string EngineText(IDeviceInfoManager& engine, const char* path, int32_t cap
     return buf;
 }
 
+// A phase's trace line with the library's answer: "T startup: port open 0x8000000B".
+void TraceResult(const wchar_t* phase, KQResult result) {
+    wchar_t code[16] = {};
+    ::swprintf(code, 16, L" 0x%08X", static_cast<unsigned>(result));
+    Trace(std::wstring(phase) + code);
+}
+
 } // namespace
 
 std::wstring CKQUtilApp::PrinterSelectMessage3() {
@@ -46,9 +55,12 @@ bool CKQUtilApp::ChoosePrinter(IPrinterSelectDialog& dlg) {
     }
     if (!portName.empty()) {
         if (const PortDescriptor* entry = dlg.FindPortEntry(portName)) {
+            Trace(L"startup: port entry found");
             StartSplash();
+            Trace(L"startup: splash");
             dlg.TestCommunication(entry);
-            dlg.OpenPort(entry);
+            TraceResult(L"startup: communication test", dlg.CommTestResult());
+            TraceResult(L"startup: port open", dlg.OpenPort(entry));
             return true;
         }
         return dlg.DoModal() == IDOK;
@@ -77,9 +89,12 @@ bool CKQUtilApp::ChooseDirectPort(IPrinterSelectDialog& dlg) {
     dlg.SetSelectedPort(&port);
     dlg.Record().selected.ifKind = kIfPortText;
     StartSplash();
+    Trace(L"startup: splash");
     dlg.TestCommunication(&port);
     const KQResult tested = dlg.CommTestResult();
+    TraceResult(L"startup: communication test", tested);
     const KQResult opened = dlg.OpenPort(&port);
+    TraceResult(L"startup: port open", opened);
     if (opened == kKqcPortInUse) {
         CloseSplash();
         return Refuse(PortInUseText(langMgr_));
@@ -89,6 +104,7 @@ bool CKQUtilApp::ChooseDirectPort(IPrinterSelectDialog& dlg) {
         return Refuse(PrinterSelectMessage3());
     }
     MatchModelToPrinter();
+    Trace(L"startup: model matched to the printer");
     return true;
 }
 

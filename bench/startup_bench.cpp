@@ -5,16 +5,22 @@
 //  1. to the printer selection dialog shown (a visible #32770 window of the
 //     process holding the printer list), against the minimal program's dialog
 //     shown (polled the same way);
-//  2. with /pZSDPRT001, to the main window shown with the chosen printer
-//     open: measured to the visible main frame of the process (start-up ends
-//     in it, right after the open and the restored settings); the open is
-//     confirmed afterwards by the virtual printer having received the
-//     initialize (1B 40) sent after KQC_Open. Against the same minimal dialog
-//     times.
+//  2. with /pZSDPRT001 (a registered port), and in direct-port mode with
+//     /mR /r<port text> (the same printer's device path), to the main window
+//     shown with the chosen printer open: measured to the visible main frame
+//     of the process (start-up ends in it, right after the open and the
+//     restored settings); the open is confirmed afterwards by the virtual
+//     printer having received the initialize (1B 40) sent after KQC_Open.
+//     Against the same minimal dialog times.
 // The utility runs from a copy of the installation folder, its port is
 // registered under a private key, and the virtual printer is private too.
 //
 //   startup_bench.exe [RUNS]    RUNS per series (default 10) after one warm-up round
+//
+// Before each start and after each window found the driver writes a trace
+// line ("T bench: start NAME", "T bench: shown"): bench/startup_phases.sh runs
+// the driver with Wine's time-stamped debugger output and lists where the
+// time of each start goes between the utility's own "T startup: ..." lines.
 //
 // Run through bench/startup_bench.sh, which boots and stops the Wine prefix.
 
@@ -45,6 +51,11 @@ constexpr double kLimitMs = 30000; // a run that shows nothing by then has faile
 constexpr DWORD kCloseWaitMs = 10000;
 constexpr int kOpenAttempts = 30; // starts per timed open, see TimeToOpen
 
+// A line for the debugger output, seen only when Wine is told to show it.
+void Mark(const wchar_t* what, const std::wstring& name = L"") {
+    ::OutputDebugStringW((std::wstring(L"T bench: ") + what + name).c_str());
+}
+
 double NowMs() {
     static const double perMs = [] {
         LARGE_INTEGER f;
@@ -57,6 +68,7 @@ double NowMs() {
 }
 
 struct Program {
+    std::wstring name; // for the trace lines
     std::wstring exe;
     std::wstring args;
     std::wstring folder; // working folder
@@ -141,6 +153,7 @@ struct Series {
 
 // Start to the dialog shown; the dialog is then closed and the exit awaited.
 bool TimeToDialog(const Program& p, Series& s) {
+    Mark(L"start ", p.name);
     const double t0 = NowMs();
     auto c = Start(p);
     if (!c) return false;
@@ -150,6 +163,7 @@ bool TimeToDialog(const Program& p, Series& s) {
         ::EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&q));
         if (q.found) {
             shown = NowMs() - t0;
+            Mark(L"shown");
             break;
         }
         if (Ended(*c, 1)) break; // also the poll interval
@@ -241,6 +255,7 @@ OpenRun TimeToOpen(const Program& p, ControlLine& control, Series& opened) {
         std::fprintf(stderr, "virtual printer control channel failed\n");
         return OpenRun::Failed;
     }
+    Mark(L"start ", p.name);
     const double t0 = NowMs();
     auto c = Start(p);
     if (!c) return OpenRun::Failed;
@@ -250,6 +265,7 @@ OpenRun TimeToOpen(const Program& p, ControlLine& control, Series& opened) {
         ::EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&q));
         if (q.found) {
             shown = NowMs() - t0;
+            Mark(L"shown");
             break;
         }
         if (Ended(*c, 1)) break; // also the poll interval
@@ -369,15 +385,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::wstring device = kq::Utf8ToWide(vp.pipeDevice()) + L"/ZSDPRT001";
-    if (!RunAndWait({(app / L"kqport.exe").wstring(), L"add USB ZSDPRT001 KQ-R80 " + device,
-                     app.wstring(), 0})) {
+    if (!RunAndWait({L"kqport", (app / L"kqport.exe").wstring(),
+                     L"add USB ZSDPRT001 KQ-R80 " + device, app.wstring(), 0})) {
         std::fprintf(stderr, "kqport could not register the port\n");
         return 1;
     }
 
-    const Program minimal{(bin / L"startup_min_dialog.exe").wstring(), L"", bin.wstring(), IDOK};
-    const Program utility{(app / L"KQUtility.exe").wstring(), L"/bM", app.wstring(), kPrinterList};
-    const Program direct{(app / L"KQUtility.exe").wstring(), L"/bM /pZSDPRT001", app.wstring(), 0};
+    const Program minimal{L"minimal", (bin / L"startup_min_dialog.exe").wstring(), L"",
+                          bin.wstring(), IDOK};
+    const Program utility{L"dialog", (app / L"KQUtility.exe").wstring(), L"/bM", app.wstring(),
+                          kPrinterList};
+    const Program preselected{L"preselected", (app / L"KQUtility.exe").wstring(),
+                              L"/bM /pZSDPRT001", app.wstring(), 0};
+    const Program direct{L"direct", (app / L"KQUtility.exe").wstring(), L"/bM /mR /r" + device,
+                         app.wstring(), 0};
 
     ControlLine control;
     if (!control.Open(vp.address(), vp.controlPort())) {
@@ -385,27 +406,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Series floor, shown, exit;
-    int notOpened = 0;
-    int directStarts = 0;
+    struct OpenSeries {
+        const Program& program;
+        Series opened;
+        int starts = 0;
+        int notOpened = 0;
+    };
+    OpenSeries opens[] = {{preselected, {}}, {direct, {}}};
+    Series floor, shown;
     for (int round = 0; round <= runs; ++round) {
         // Round 0 warms the prefix and the file cache and is not counted.
-        Series warm[3];
+        Series warm;
         const bool counted = round > 0;
-        if (!TimeToDialog(utility, counted ? shown : warm[0]) ||
-            !TimeToDialog(minimal, counted ? floor : warm[1]))
+        if (!TimeToDialog(utility, counted ? shown : warm) ||
+            !TimeToDialog(minimal, counted ? floor : warm))
             return 1;
-        // A start that ends without opening the port is counted and started again.
-        OpenRun r = OpenRun::NotOpened;
-        for (int attempt = 0; attempt < kOpenAttempts && r == OpenRun::NotOpened; ++attempt) {
-            r = TimeToOpen(direct, control, counted ? exit : warm[2]);
-            ++directStarts;
-            if (r == OpenRun::NotOpened) ++notOpened;
+        for (OpenSeries& o : opens) {
+            // A start that ends without opening the port is a fault: counted, reported, and
+            // started again so that the series still has its figure.
+            OpenRun r = OpenRun::NotOpened;
+            for (int attempt = 0; attempt < kOpenAttempts && r == OpenRun::NotOpened; ++attempt) {
+                r = TimeToOpen(o.program, control, counted ? o.opened : warm);
+                ++o.starts;
+                if (r == OpenRun::NotOpened) ++o.notOpened;
+            }
+            if (r == OpenRun::NotOpened)
+                std::fprintf(stderr, "%ls %ls ended without opening the port %d times in a row\n",
+                             o.program.exe.c_str(), o.program.args.c_str(), kOpenAttempts);
+            if (r != OpenRun::Timed) return 1;
         }
-        if (r == OpenRun::NotOpened)
-            std::fprintf(stderr, "%ls %ls ended without opening the port %d times in a row\n",
-                         direct.exe.c_str(), direct.args.c_str(), kOpenAttempts);
-        if (r != OpenRun::Timed) return 1;
     }
 
     std::printf("KQUtility start-up vs a program that only shows one dialog, both started with "
@@ -415,15 +444,22 @@ int main(int argc, char** argv) {
     std::printf("  %-58s %8s %8s %8s\n", "", "median", "min", "max");
     PrintRow("minimal program: dialog shown", floor);
     PrintRow("KQUtility: printer selection dialog shown", shown);
-    PrintRow("KQUtility /pZSDPRT001: port opened, main window shown", exit);
+    PrintRow("KQUtility /pZSDPRT001: port opened, main window shown", opens[0].opened);
+    PrintRow("KQUtility /mR /r<port text>: port opened, main window shown", opens[1].opened);
     PrintRatios("startup-dialog", "dialog shown: KQUtility / minimal", shown, floor);
-    PrintRatios("startup-open", "printer open: KQUtility / minimal dialog", exit, floor);
+    PrintRatios("startup-open", "printer open (/p): KQUtility / minimal dialog", opens[0].opened,
+                floor);
+    PrintRatios("startup-direct", "printer open (/mR /r): KQUtility / minimal dialog",
+                opens[1].opened, floor);
     std::printf("printer open is measured to the main window shown, which ends start-up right "
                 "after the open; the open itself is confirmed afterwards by the printer having "
                 "received the initialize sent after KQC_Open\n");
-    if (notOpened)
-        std::printf("note: %d of %d starts with /pZSDPRT001 ended without opening the port (the "
-                    "printer got only the communication test) and were started again\n",
-                    notOpened, directStarts);
-    return 0;
+    int faults = 0;
+    for (const OpenSeries& o : opens) {
+        std::printf("starts with %ls that did not open the port: %d of %d\n",
+                    o.program.args.c_str(), o.notOpened, o.starts);
+        faults += o.notOpened;
+    }
+    // A start that did not open a free port is a fault, not a figure.
+    return faults == 0 ? 0 : 3;
 }

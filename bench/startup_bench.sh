@@ -1,11 +1,19 @@
 #!/bin/bash
 # Start-up benchmark: KQUtility.exe vs a program that only shows one dialog.
 #   bench/startup_bench.sh [RUNS]        (default 10 per series, after one warm-up round)
+#   bench/startup_bench.sh --phases [RUNS]
+#        the same starts with Wine's time-stamped debugger output, summarised by
+#        bench/startup_phases.awk: where the time of each kind of start goes
 # Needs the targets startup_bench and kq_dist built in KQ_BUILD_DIR (default build):
 #   cmake --build $KQ_BUILD_DIR/win --target startup_bench
 # Boots a private Wine prefix, runs startup_bench.exe from the build's bin folder
 # and stops the prefix's wineserver, and everything it started, at the end.
 set -u
+phases=0
+if [ "${1:-}" = --phases ]; then
+    phases=1
+    shift
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KQ_BUILD_DIR:-$root/build}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
@@ -30,9 +38,16 @@ fi
 
 # Into a file, not a pipe: Wine processes would inherit and hold the pipe open.
 out=$build/win/startup_bench.out
+debug=-all
+[ $phases = 1 ] && debug=${KQ_PHASES_WINEDEBUG:--all,warn+seh,+timestamp}
 cd "$bin" || exit 1
-WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+WINEPREFIX=$prefix WINEDEBUG=$debug WINEDLLOVERRIDES="mscoree,mshtml=" \
     /usr/lib/wine/wine64 ./startup_bench.exe "$@" </dev/null >"$out" 2>&1
 rc=$?
-tr -d '\r' <"$out"
+if [ $phases = 1 ]; then
+    grep -v ':warn:seh:' "$out" | tr -d '\r'
+    tr -d '\r' <"$out" | awk -f "$root/bench/startup_phases.awk"
+else
+    tr -d '\r' <"$out"
+fi
 exit $rc

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/bounded.h"
+#include "base/trace.h"
 #include "select/port_text.h"
 
 namespace kq::select {
@@ -116,7 +117,9 @@ void CPortLists::AddDevicePorts(const wchar_t* interfaceName, std::vector<Device
 
 KQResult CPortLists::Refresh() {
     KQResult r = RefreshRegistered();
+    Trace(L"printer list: registered ports");
     RefreshDevicePorts();
+    Trace(L"printer list: device ports");
     return r;
 }
 

@@ -131,6 +131,7 @@ int CPrinterSelectDlg::ScreenLoad() {
     ::SendMessageW(Item(IDC_SELECT_HIDDEN_COMBO), CB_RESETCONTENT, 0, 0);
     screenLang_.FillComboBoxes(hwnd());
     screenLang_.ApplyListColumns(hwnd());
+    Trace(L"startup: selection dialog texts");
 
     languageLabel_ = screenLang_.TextOr(LangTable::ScreenStrings, 5, L"Select") + L": " +
                      langDlg_->LanguageDisplayName(data_->langId, L"English");
@@ -139,6 +140,7 @@ int CPrinterSelectDlg::ScreenLoad() {
     HWND list = Item(IDC_SELECT_LIST);
     ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     RefreshList();
+    Trace(L"startup: printer list filled");
     ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list, nullptr, TRUE);
     return r;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/bounded.h"
+#include "base/trace.h"
 #include "comm/comm_state_dlg.h"
 #include "fw/app.h"
 #include "kq/app_info.h"
@@ -80,11 +81,13 @@ void CUtilExpandMenuView::OnInitialUpdate() {
         return;
     }
 
+    Trace(L"menu: texts");
     LoadMenu(frame);
 
     pictures_ = LoadMenuPictures(settings_, fw::ResourceInstance());
     CreateViewFont();
     BuildTree();
+    Trace(L"menu: tree built");
     const int first = FirstSelectableEntry(Nodes());
     if (first >= 0) {
         current_ = first;
@@ -93,6 +96,7 @@ void CUtilExpandMenuView::OnInitialUpdate() {
         items_[static_cast<size_t>(first)]->Binding().ChangeMenuState(kMenuStateEnter);
         Reselect(first);
     }
+    Trace(L"menu: first entry shown");
     if (record_ && record_->startMode == 7)
         for (auto& item : items_)
             if (item->IsLoaded()) item->Binding().CallFunction(kFnRefresh, 0);
@@ -115,6 +119,7 @@ void CUtilExpandMenuView::LoadMenu(HWND frame) {
     title += L"...";
     const fw::InputOff frameInput(frame);
     std::unique_ptr<CCommStateDlg> progress = OpenProgress(frame ? frame : hwnd(), title);
+    Trace(L"menu: progress shown");
 
     menuFile_ = AppFolder() + MenuFileName(record_ ? record_->startMode : 0);
     const ProfileFile file(menuFile_);
@@ -122,6 +127,7 @@ void CUtilExpandMenuView::LoadMenu(HWND frame) {
     settings_ = ReadMenuSettings(file);
     ReadEntries(file, progress.get());
     Prune();
+    Trace(L"menu: entries read, plug-ins loaded");
 
     IPluginDataMgr* data = record_ ? record_->pluginData : nullptr;
     if (!data && host_) {
@@ -130,7 +136,9 @@ void CUtilExpandMenuView::LoadMenu(HWND frame) {
         data = static_cast<IPluginDataMgr*>(service);
     }
     if (data) RegisterPluginBlocks(items_, *data);
+    Trace(L"menu: data blocks registered");
     CloseProgress(progress);
+    Trace(L"menu: progress closed");
 }
 
 bool CUtilExpandMenuView::PrepareTexts() {
