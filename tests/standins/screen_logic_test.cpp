@@ -1,16 +1,19 @@
 // What the setting screens decide without a window: the model files' groups
 // with their rules, the values with their pending and read states, the block
 // they keep, the rows of a list, controls that follow the pane's size, and
-// what the printer information screen says about the read.
+// what the printer information screen says about the read, and when the read
+// a screen makes when it is shown waits for a busy printer.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "standins/plugins/common/anchor_layout.h"
 #include "standins/plugins/common/model_settings.h"
 #include "standins/plugins/common/setting_items.h"
 #include "standins/plugins/common/setting_values.h"
+#include "standins/plugins/common/shown_read.h"
 #include "standins/plugins/printerinfo/printer_info_rules.h"
 
 using namespace kq::screens;
@@ -339,4 +342,59 @@ TEST(PrinterInfoScreen, TheLineAndTheFieldsFollowTheRead) {
         EXPECT_EQ(shown.fields, c.shown.fields);
         EXPECT_EQ(shown.readable, c.shown.readable);
     }
+}
+
+// The read when shown: a printer held by another operation is waited for
+// (however often it is found busy) up to the bound from the first refusal;
+// only a read that ran and failed, or a wait past the bound, is a failure.
+TEST(ScreenShownRead, ABusyPrinterIsWaitedForAndOnlyARealFailureShows) {
+    using O = ShownRead::Outcome;
+    using N = ShownRead::Next;
+    constexpr uint64_t bound = ShownRead::kBusyBoundMs;
+    struct Try {
+        O outcome;
+        uint64_t at;
+        N next;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Try> tries;
+    };
+    const Case cases[] = {
+        {"free at once", {{O::Read, 0, N::ShowValues}}},
+        {"failed at once", {{O::Failed, 0, N::ShowFailure}}},
+        {"busy, then read by the other operation",
+         {{O::Busy, 100, N::TryLater},
+          {O::Busy, 600, N::TryLater},
+          {O::Read, 1100, N::ShowValues}}},
+        {"busy, then failed for real",
+         {{O::Busy, 0, N::TryLater}, {O::Failed, 500, N::ShowFailure}}},
+        {"busy just within the bound",
+         {{O::Busy, 1000, N::TryLater}, {O::Busy, 1000 + bound - 1, N::TryLater}}},
+        {"busy past the bound",
+         {{O::Busy, 1000, N::TryLater}, {O::Busy, 1000 + bound, N::ShowFailure}}},
+        {"done: later outcomes ask nothing",
+         {{O::Read, 0, N::ShowValues}, {O::Busy, 10, N::Nothing}, {O::Failed, 20, N::Nothing}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownRead read;
+        read.Ask();
+        for (const Try& t : c.tries)
+            EXPECT_EQ(static_cast<int>(read.After(t.outcome, t.at)), static_cast<int>(t.next))
+                << "at " << t.at;
+        EXPECT_EQ(read.Asked(), c.tries.back().next == N::TryLater) << "still waiting";
+    }
+
+    // Asked again (shown again), the bound counts from the new read's first refusal.
+    ShownRead read;
+    read.Ask();
+    EXPECT_EQ(read.After(O::Busy, 0), N::TryLater);
+    read.Ask();
+    EXPECT_EQ(read.After(O::Busy, bound), N::TryLater);
+    EXPECT_EQ(read.After(O::Busy, 2 * bound - 1), N::TryLater);
+    // Left: nothing more to do, whatever comes.
+    read.Cancel();
+    EXPECT_EQ(read.After(O::Read, 2 * bound), N::Nothing);
+    EXPECT_EQ(ShownRead().After(O::Busy, 0), N::Nothing) << "never asked";
 }

@@ -143,8 +143,10 @@ int32_t CSettingListCtrl::WriteToPrinter(const KeyValues& writes, KeyValues& wri
 
 int32_t CSettingListCtrl::ChangeMenuState(int32_t state) {
     const int32_t rc = CPluginScreen::ChangeMenuState(state);
-    if (state == kMenuStateEnter)
-        if (CSettingListView* view = ListView()) view->ReadWhenShown();
+    if (CSettingListView* view = ListView()) {
+        if (state == kMenuStateEnter) view->ReadWhenShown();
+        if (state == kMenuStateLeave) view->StopReadWhenShown();
+    }
     return rc;
 }
 

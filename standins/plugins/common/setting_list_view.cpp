@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "kq/message_box.h"
 #include "standins/plugins/common/setting_list_ids.h"
+#include "views/engine_comm_ctrl.h"
 #include "views/form_rules.h"
 
 namespace kq::screens {
@@ -25,8 +26,6 @@ enum : int {
 };
 
 constexpr UINT_PTR kRetryTimer = 1;
-constexpr UINT kRetryMs = 500;
-constexpr int kMaxAutoReads = 5;
 
 } // namespace
 
@@ -145,27 +144,80 @@ void CSettingListView::OnValueChosen() {
 
 void CSettingListView::ReadWhenShown() {
     if (!hwnd() || ctrl_.Offline() || items_.empty() || ctrl_.ReadThisRun()) return;
-    autoReads_ = 0;
+    shownRead_.Ask();
     ::PostMessageW(hwnd(), kMsgReadWhenShown, 0, 0);
+}
+
+void CSettingListView::StopReadWhenShown() {
+    shownRead_.Cancel();
+    if (hwnd()) ::KillTimer(hwnd(), kRetryTimer);
+}
+
+// Another operation holds the printer: this screen's own, or one whose
+// communication wait this message came through (the shell's read of all
+// settings at connect). Its lock lets no other operation of this thread in,
+// and this one could only end after it.
+bool CSettingListView::PrinterBusy() const {
+    const AppData* record = Record();
+    return running_ || CommLockGuard::HeldByThisThread(record ? record->commLock : nullptr);
+}
+
+void CSettingListView::OnReadWhenShown() {
+    if (!shownRead_.Asked()) return;
+    using Outcome = ShownRead::Outcome;
+    // Read meanwhile: the shell's read of all settings reads every screen's.
+    Outcome outcome = Outcome::Read;
+    if (!ctrl_.ReadThisRun()) {
+        const int result = PrinterBusy() ? kOpIncomplete : Read(false);
+        // Refused (-25): another thread's operation held the lock past the
+        // time-out, or the communication dialog of another one was open.
+        outcome = result == 1               ? Outcome::Read
+                  : result == kOpIncomplete ? Outcome::Busy
+                                            : Outcome::Failed;
+    }
+    switch (shownRead_.After(outcome, TheClock().NowMs())) {
+    case ShownRead::Next::TryLater:
+        ::SetTimer(hwnd(), kRetryTimer, ShownRead::kRetryMs, nullptr);
+        return;
+    case ShownRead::Next::ShowValues:
+        statusOverride_ = 0;
+        break;
+    case ShownRead::Next::ShowFailure:
+        statusOverride_ = kTextReadFailed;
+        break;
+    case ShownRead::Next::Nothing:
+        return;
+    }
+    Refresh();
 }
 
 int CSettingListView::Run(Job::Kind kind) {
     job_ = Job{};
     job_.kind = kind;
     if (kind == Job::Kind::Apply) job_.writes = ctrl_.Values().Pending();
-    return RunOperation(hwnd());
+    running_ = true;
+    const int result = RunOperation(hwnd());
+    running_ = false;
+    return result;
 }
 
-int CSettingListView::RunRead(bool discard) {
+int CSettingListView::Read(bool discard) {
+    if (running_) return kOpIncomplete; // its worker still uses job_
     const int result = Run(Job::Kind::Read);
     // What was read before a failure still counts.
     if (!job_.results.empty()) ctrl_.TakeRead(job_.results, discard);
+    return result;
+}
+
+int CSettingListView::RunRead(bool discard) {
+    const int result = Read(discard);
     statusOverride_ = result == 1 ? 0 : kTextReadFailed;
     Refresh();
     return result;
 }
 
 int CSettingListView::RunApply() {
+    if (running_) return kOpIncomplete; // its worker still uses job_
     if (ctrl_.Values().Pending().empty()) return 1;
     const int result = Run(Job::Kind::Apply);
     ctrl_.TakeWritten(job_.results);
@@ -184,11 +236,6 @@ int CSettingListView::DoJob() {
     if (job_.kind == Job::Kind::Read) return ctrl_.ReadFromPrinter(job_.results, progress);
     return ctrl_.WriteToPrinter(job_.writes, job_.results, CSettingListCtrl::WriteMode::Apply,
                                 progress);
-}
-
-void CSettingListView::OnTimer() {
-    ::KillTimer(hwnd(), kRetryTimer);
-    ::PostMessageW(hwnd(), kMsgReadWhenShown, 0, 0);
 }
 
 bool CSettingListView::OnCommand(WORD id, WORD code, HWND control) {
@@ -232,14 +279,12 @@ LRESULT CSettingListView::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return CBaseFormView::WindowProc(msg, wp, lp);
     }
     case kMsgReadWhenShown:
-        if (ctrl_.ReadThisRun()) return 0; // read meanwhile (the shell's read of all settings)
-        // Another operation holds the printer: try again shortly, a few times.
-        if (RunRead(false) == kOpIncomplete && ++autoReads_ < kMaxAutoReads)
-            ::SetTimer(hwnd(), kRetryTimer, kRetryMs, nullptr);
+        OnReadWhenShown();
         return 0;
     case WM_TIMER:
         if (wp == kRetryTimer) {
-            OnTimer();
+            ::KillTimer(hwnd(), kRetryTimer);
+            OnReadWhenShown();
             return 0;
         }
         return CBaseFormView::WindowProc(msg, wp, lp);

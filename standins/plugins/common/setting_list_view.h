@@ -11,6 +11,7 @@
 #include "fw/gdi.h"
 #include "standins/plugins/common/screen_controls.h"
 #include "standins/plugins/common/setting_list_ctrl.h"
+#include "standins/plugins/common/shown_read.h"
 #include "views/base_form_view.h"
 
 namespace kq::screens {
@@ -29,8 +30,11 @@ public:
     // The rows and the value box from the controller's values.
     void Refresh();
     // Reads the printer's values once the screen shows, unless they are known
-    // or there is no printer.
+    // or there is no printer; while another operation holds the printer the
+    // read waits for it (shown_read.h). Leaving the screen drops a read that
+    // still waits.
     void ReadWhenShown();
+    void StopReadWhenShown();
     // Printer work behind the communication dialog: the operation's result
     // (1 done). Read with `discard` replaces the screen's changes by what the
     // printer holds; Apply writes the changes and the printer restarts.
@@ -53,9 +57,11 @@ private:
     static int Work(void* view);
     int DoJob();
     int Run(Job::Kind kind);
+    int Read(bool discard);
+    void OnReadWhenShown();
+    bool PrinterBusy() const;
     void OnRowSelected();
     void OnValueChosen();
-    void OnTimer();
     std::vector<std::wstring> RowTexts(const SettingValues& values, const SettingItem& item) const;
     void ShowStatus(const SettingValues& values);
     std::wstring Text(int id) const;
@@ -66,7 +72,8 @@ private:
     AnchoredControls layout_;
     fw::Font titleFont_;
     int statusOverride_ = 0; // text shown instead of the state until the next change
-    int autoReads_ = 0;      // tries of the read when shown
+    ShownRead shownRead_;
+    bool running_ = false; // an operation of this screen runs (below on the stack)
 };
 
 } // namespace kq::screens
