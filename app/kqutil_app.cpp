@@ -316,6 +316,14 @@ bool CKQUtilApp::InitInstance() {
         return Refuse(kReinstall);
     }
 
+    // The printer information block is the shell's: registered before the
+    // setting file is restored, so the block saved in an earlier run shows
+    // until this run's first read replaces it.
+    if (pluginData_.FindIndex(kPrinterInfoBlockId) < 0) {
+        const PluginBlockDesc info{kPrinterInfoBlockId, kPrinterInfoBlockKind, 0,
+                                   kPrinterInfoBlockSize};
+        pluginData_.Register(&info);
+    }
     if (AutoRestoreAndSave()) {
         std::wstring file =
             pluginData_.GetSettingFile(std::wstring(FixedText(data_.selected.port.printerName)),

@@ -2,11 +2,11 @@
 #include "app/main_frame.h"
 
 #include "app/about_dlg.h"
-#include "app/placeholder_panes.h"
 #include "base/instance_property.h"
 #include "kq/app_info.h"
 #include "kq/localize_manager.h"
 #include "kq/main_frame.h"
+#include "status/util_status_view.h"
 #include "views/util_batch_save_view.h"
 #include "views/util_expand_menu_view.h"
 
@@ -95,9 +95,10 @@ void CMainFrame::MakePanes() {
     PaneContext ctx;
     ctx.host = this;
     ctx.record = env_.record;
+    ctx.comm = env_.comm;
     ctx.parent = outer_.hwnd();
     ctx.id = fw::SplitterWnd::PaneId(0, 0);
-    status_ = env_.panes.status ? env_.panes.status(ctx) : MakeStatusPlaceholder(ctx);
+    status_ = env_.panes.status ? env_.panes.status(ctx) : MakeStatusView(ctx);
     ctx.parent = inner_.hwnd();
     ctx.id = fw::SplitterWnd::PaneId(0, 0);
     menu_ = env_.panes.menu ? env_.panes.menu(ctx) : MakeMenuView(ctx);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_layout.h"
 #include "app/util_panes.h"
@@ -55,7 +56,7 @@ struct MainFrameEnv {
     AppData* record = nullptr;   // handed to the panes when they are made
     KQC* comm = nullptr;         // the communication binding; null when none is held
     KQResult commStatus = 0;     // the communication test result of start-up
-    PaneFactories panes;         // empty members: the placeholders
+    PaneFactories panes;         // empty members: the shell's views
     BackupExporter exportBackup; // empty: RunBackupExport (app/backup_export.h)
     Scale scale{0.0, 0.0};       // 0: the screen's pixels per logical inch / 96
     // Seam for tests: adjusts each new communication dialog (its clock, its
@@ -117,6 +118,8 @@ private:
     // main_frame_relay.cpp
     LRESULT Relay(UINT msg, WPARAM wp, LPARAM lp, bool& handled);
     int32_t CurrentEntryCall(int32_t code);
+    LRESULT PrinterInfoQuery(HWND listener, PrinterInfoState* out);
+    void PrinterInfoChanged(WPARAM reads, LPARAM result);
     // main_frame_comm.cpp
     LRESULT OnOpenCommDialog(HWND owner);
     LRESULT OnCommWait(const CommWaitRecord* record, HWND disable);
@@ -156,6 +159,8 @@ private:
     int menuWidth_ = 0;
     int menuHeight_ = 0;
     MainLayout layout_;
+    // The windows told after every printer information read (kMsgPrinterInfoQuery).
+    std::vector<HWND> infoListeners_;
 };
 
 } // namespace kq

@@ -2,6 +2,8 @@
 // connect operation the menu view calls once.
 #include "app/main_frame.h"
 
+#include <algorithm>
+
 #include "base/trace.h"
 #include "kq/main_frame.h"
 
@@ -33,6 +35,25 @@ int32_t CMainFrame::CurrentEntryCall(int32_t code) {
     return menu_ ? menu_->CallCurrent(code, 0) : 1; // no menu view: no current entry
 }
 
+// The screen that shows the printer information read's results asks for its
+// state and to be told after every read; a window is taken once and forgotten
+// when it is gone (a plug-in's screen goes with its module).
+LRESULT CMainFrame::PrinterInfoQuery(HWND listener, PrinterInfoState* out) {
+    std::erase_if(infoListeners_, [](HWND w) { return !::IsWindow(w); });
+    if (listener && ::IsWindow(listener) &&
+        std::find(infoListeners_.begin(), infoListeners_.end(), listener) == infoListeners_.end())
+        infoListeners_.push_back(listener);
+    if (!status_ || !out) return 0;
+    return ::SendMessageW(status_->Window(), kMsgPrinterInfoQuery, 0,
+                          reinterpret_cast<LPARAM>(out));
+}
+
+void CMainFrame::PrinterInfoChanged(WPARAM reads, LPARAM result) {
+    std::erase_if(infoListeners_, [](HWND w) { return !::IsWindow(w); });
+    for (HWND listener : infoListeners_)
+        ::PostMessageW(listener, kMsgPrinterInfoChanged, reads, result);
+}
+
 LRESULT CMainFrame::Relay(UINT msg, WPARAM wp, LPARAM lp, bool& handled) {
     handled = true;
     HWND status = status_ ? status_->Window() : nullptr;
@@ -49,6 +70,12 @@ LRESULT CMainFrame::Relay(UINT msg, WPARAM wp, LPARAM lp, bool& handled) {
         return 0;
     case kMsgStatusErrorQuery:
         return ErrorTypeQuery(wp, lp);
+    case kMsgPrinterInfoQuery:
+        return PrinterInfoQuery(reinterpret_cast<HWND>(wp),
+                                reinterpret_cast<PrinterInfoState*>(lp));
+    case kMsgPrinterInfoChanged:
+        PrinterInfoChanged(wp, lp);
+        return 0;
     case kMsgRouteRequest:
         return RouteRequest(static_cast<int32_t>(wp), static_cast<intptr_t>(lp));
     case kMsgCurrentRefresh:

@@ -63,12 +63,12 @@ std::wstring CodePageToWide(std::string_view text, unsigned codePage) {
     return out;
 }
 
-std::wstring ReplacePercentS(std::wstring_view text, std::wstring_view value) {
+std::wstring ReplacePercentS(std::wstring_view text, std::wstring_view value, std::size_t limit) {
     std::wstring out;
     out.reserve(text.size() + value.size());
     std::size_t from = 0;
-    for (std::size_t at = text.find(L"%s"); at != std::wstring_view::npos;
-         at = text.find(L"%s", from)) {
+    for (std::size_t at = text.find(L"%s"); at != std::wstring_view::npos && limit > 0;
+         at = text.find(L"%s", from), --limit) {
         out.append(text.substr(from, at - from));
         out.append(value);
         from = at + 2;

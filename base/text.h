@@ -22,7 +22,9 @@ std::wstring CodePageToWide(std::string_view text, unsigned codePage);
 // in the text only (a "%s" inside the value stays). Nothing else is
 // interpreted: "%d", "%%" and a lone "%" stay as written. Language texts come
 // from files and are never used as a format string; this is the only place
-// that fills them.
-std::wstring ReplacePercentS(std::wstring_view text, std::wstring_view value);
+// that fills them. `limit` replaces only the first that many (a text that
+// takes one value: the others stay as written).
+std::wstring ReplacePercentS(std::wstring_view text, std::wstring_view value,
+                             std::size_t limit = static_cast<std::size_t>(-1));
 
 } // namespace kq

@@ -8,6 +8,9 @@ build=${KQ_BUILD_DIR:-$root/build}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 bin=$build/win/bin
 prefix=$build/win/setupbench-prefix.$$
+# shellcheck source=scripts/need-build.sh
+. "$root/scripts/need-build.sh"
+need_build "$build" "$bin/setup_responsiveness_bench.exe" "$build/win/dist/KQUtility.exe"
 cleanup() {
     "$root/tests/harness/wine-prefix.sh" stop "$prefix" </dev/null >/dev/null 2>&1
     rm -rf "$prefix" "$prefix.lock" "$prefix.keeper.pid"

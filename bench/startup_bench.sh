@@ -11,10 +11,10 @@ build=${KQ_BUILD_DIR:-$root/build}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 bin=$build/win/bin
 prefix=$build/win/startbench-prefix
-for f in "$bin/startup_bench.exe" "$bin/startup_min_dialog.exe" "$bin/kqvprinter.exe" \
-    "$build/win/dist/KQUtility.exe"; do
-    [ -f "$f" ] || { echo "missing $f: build the startup_bench target first" >&2; exit 1; }
-done
+# shellcheck source=scripts/need-build.sh
+. "$root/scripts/need-build.sh"
+need_build "$build" "$bin/startup_bench.exe" "$bin/startup_min_dialog.exe" "$bin/kqvprinter.exe" \
+    "$build/win/dist/KQUtility.exe"
 
 stop() { "$root/tests/harness/wine-prefix.sh" stop "$prefix"; }
 trap stop EXIT

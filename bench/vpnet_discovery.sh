@@ -10,6 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export KQ_BUILD_DIR=${KQ_BUILD_DIR:-$root/build}
 case "$KQ_BUILD_DIR" in /*) ;; *) KQ_BUILD_DIR=$root/$KQ_BUILD_DIR ;; esac
 bin=$KQ_BUILD_DIR/win/bin
+# shellcheck source=scripts/need-build.sh
+. "$root/scripts/need-build.sh"
+need_build "$KQ_BUILD_DIR" "$bin/kqvpnet_host.exe" "$bin/vpnet_discovery_bench.exe"
 source "$root/tests/harness/netns.sh"
 
 netns_setup 2 || exit 1

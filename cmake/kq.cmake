@@ -185,7 +185,9 @@ function(kq_finish_dist)
                          COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${dest}/)
         list(APPEND deps ${src})
     endforeach()
-    add_custom_target(kq_dist_copy ALL ${cmds} DEPENDS ${targets} ${deps} VERBATIM)
+    # The comment stands for the copy commands in the build's output (ninja would print them all).
+    add_custom_target(kq_dist_copy ALL ${cmds} DEPENDS ${targets} ${deps}
+                      COMMENT "Copying the installation into ${dist}" VERBATIM)
     if(targets)
         add_dependencies(kq_dist_copy ${targets})
     endif()

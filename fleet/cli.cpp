@@ -48,7 +48,7 @@ int Number(const std::string& option, const std::string& text, int least, int mo
 
 Subnet ParseSubnet(const std::string& text) {
     std::size_t slash = text.find('/');
-    auto network = netcfg::ParseDotted(text.substr(0, slash));
+    auto network = kq::ParseIpv4(text.substr(0, slash));
     if (!network || slash == std::string::npos)
         throw Bad{"--subnet: " + text + " is not a network (10.77.0.0/16)"};
     int bits = Number("--subnet", text.substr(slash + 1), 0, 32);

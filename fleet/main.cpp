@@ -83,7 +83,7 @@ bool Discover(const Options& o, std::vector<Listed>& out) {
         Record r;
         auto text = [](const char* p) { return FromPrinterText({p, ::strnlen(p, 16)}); };
         r.fields = {{"mac", FormatMac(e->mac)},
-                    {"address", netcfg::FormatDotted(e->address)},
+                    {"address", kq::FormatIpv4(e->address)},
                     {"model", text(e->texts)},
                     {"name", text(e->texts + 16)},
                     {"hardware", VersionText(e->hardware)},

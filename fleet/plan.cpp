@@ -17,7 +17,7 @@ std::string MethodText(std::uint16_t method) {
 std::string ServersText(const std::vector<std::uint32_t>& servers) {
     std::string out;
     for (std::uint32_t s : servers)
-        out += (out.empty() ? "" : ", ") + netcfg::FormatDotted(s);
+        out += (out.empty() ? "" : ", ") + kq::FormatIpv4(s);
     return out;
 }
 
@@ -35,7 +35,7 @@ std::vector<Difference> Compare(const PrinterSettings& p, const Values& w,
     const bool fixed = (w.method ? w.method->value : p.method) != kAuto;
     auto address = [&](const char* key, const auto& given, std::uint32_t held) {
         if (fixed && given && given->value != held)
-            out.push_back({key, netcfg::FormatDotted(held), netcfg::FormatDotted(given->value)});
+            out.push_back({key, kq::FormatIpv4(held), kq::FormatIpv4(given->value)});
     };
     address("address", w.address, p.address);
     address("mask", w.mask, p.mask);

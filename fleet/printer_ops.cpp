@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint16_t kAuto = 0x0004;
 
 std::string Dotted(std::uint32_t a) {
-    return netcfg::FormatDotted(a);
+    return kq::FormatIpv4(a);
 }
 
 std::string Decode(std::string_view printerText) {
@@ -34,7 +34,7 @@ std::optional<std::uint32_t> Locate(const Target& t, PrinterLog& log, std::strin
     log.Line("looking for " + t.Text() + " by broadcast");
     char found[16] = {};
     netcfg::FindAddressOfMac(netcfg::FormatMacText(t.mac), found, log);
-    auto address = netcfg::ParseDotted(kq::FixedText(found));
+    auto address = kq::ParseIpv4(kq::FixedText(found));
     if (!address) reason = "no printer with MAC " + t.Text() + " answers";
     return address;
 }
@@ -147,11 +147,11 @@ std::string ChangeFailure(const PrinterLog& log, std::uint32_t present, const st
 // was found by MAC, or where it was.
 std::uint32_t AddressAfter(const netcfg::SettingsText& t, const PrinterLog& log,
                            std::uint32_t present) {
-    if (t.method != kAuto) return netcfg::ParseDotted(kq::FixedText(t.address)).value_or(present);
+    if (t.method != kAuto) return kq::ParseIpv4(kq::FixedText(t.address)).value_or(present);
     std::size_t at = log.Text().rfind("pIP ");
     if (at == std::string::npos) return present;
     std::size_t end = log.Text().find('\n', at);
-    return netcfg::ParseDotted(log.Text().substr(at + 4, end - at - 4)).value_or(present);
+    return kq::ParseIpv4(log.Text().substr(at + 4, end - at - 4)).value_or(present);
 }
 
 Record Fail(Record& rec, PrinterLog& log, const std::string& why) {

@@ -245,7 +245,7 @@ SettingsFile Parser::Run(std::string_view text) {
 } // namespace
 
 std::string ParseAddressSetting(std::string_view key, std::string_view text, std::uint32_t& out) {
-    auto a = netcfg::ParseDotted(text);
+    auto a = kq::ParseIpv4(text);
     if (!a) return std::string(key) + ": " + Quoted(text) + " is not an IPv4 address (a.b.c.d)";
     std::uint8_t b[4];
     std::memcpy(b, &*a, 4);

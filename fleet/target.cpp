@@ -38,11 +38,11 @@ std::optional<std::string> MacDigits(std::string_view text) {
 } // namespace
 
 std::string Target::Text() const {
-    return kind == Kind::Address ? netcfg::FormatDotted(address) : FormatMac(mac);
+    return kind == Kind::Address ? kq::FormatIpv4(address) : FormatMac(mac);
 }
 
 std::optional<Target> ParseTarget(std::string_view text) {
-    if (auto a = netcfg::ParseDotted(text)) return Target{Target::Kind::Address, *a, {}};
+    if (auto a = kq::ParseIpv4(text)) return Target{Target::Kind::Address, *a, {}};
     if (auto digits = MacDigits(text))
         return Target{Target::Kind::Mac, 0, netcfg::ParseMacText(*digits)};
     return std::nullopt;

@@ -125,6 +125,41 @@ void RunWhilePumping(const std::function<void()>& work) {
         ::WaitForSingleObject(thread.get(), INFINITE);
 }
 
+void RunWhilePainting(const std::function<void()>& work) {
+    struct Job {
+        const std::function<void()>* work;
+        static DWORD WINAPI Run(void* p) {
+            try {
+                (*static_cast<Job*>(p)->work)();
+            } catch (...) {
+                TraceFault(L"RunWhilePainting", nullptr);
+            }
+            return 0;
+        }
+    } job{&work};
+    kq::Handle thread(::CreateThread(nullptr, 0, &Job::Run, &job, 0, nullptr));
+    if (!thread) {
+        work();
+        return;
+    }
+    HANDLE h = thread.get();
+    for (;;) {
+        // The job lives on this stack frame, so this wait has no time limit.
+        const DWORD r =
+            ::MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_PAINT | QS_SENDMESSAGE);
+        if (r == WAIT_OBJECT_0) break;
+        if (r != WAIT_OBJECT_0 + 1) {
+            ::WaitForSingleObject(h, INFINITE);
+            break;
+        }
+        MSG msg{};
+        // Sent messages are delivered by the peek itself.
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        for (int n = 0; n < 64 && ::PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++n)
+            ::DispatchMessageW(&msg);
+    }
+}
+
 void BeginWaitCursor() {
     HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
     if (gWaitCount.fetch_add(1) == 0) {

@@ -57,6 +57,13 @@ private:
 // the windows stay painted while it blocks (port opens with pauses, say).
 void RunWhilePumping(const std::function<void()>& work);
 
+// Runs `work` on a thread of its own while this thread only paints its
+// windows and answers sent messages: nothing posted (a library's report, a
+// task, a timer, input) runs meanwhile, so no handler is entered again under
+// the caller; it all runs afterwards, in order. For a few seconds of port
+// work whose caller must not be re-entered; the caller takes away the input.
+void RunWhilePainting(const std::function<void()>& work);
+
 // The counted wait cursor of the GUI thread. While it is held, every window
 // of the framework answers WM_SETCURSOR with the wait cursor, so the next
 // mouse move cannot undo it.

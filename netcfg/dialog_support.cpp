@@ -33,7 +33,7 @@ std::string IpControlText(HWND control) {
 
 void SetIpControl(HWND control, std::string_view dotted) {
     if (!control) return;
-    const auto address = netcfg::ParseDotted(dotted); // bytes in memory order
+    const auto address = kq::ParseIpv4(dotted); // bytes in memory order
     if (!address) {
         ::SendMessageW(control, IPM_CLEARADDRESS, 0, 0);
         return;

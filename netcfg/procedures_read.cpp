@@ -77,13 +77,13 @@ void PrintMac(ProcedureSink& sink, const std::uint8_t* m) {
 
 void PrintAddressSettings(ProcedureSink& sink, const ZTS_SETTINGS& s) {
     Printf(sink, "  autoip        : %x\n", s.method);
-    Printf(sink, "  IP Address    : %s\n", FormatDotted(s.address).c_str());
-    Printf(sink, "  Subnet Mask   : %s\n", FormatDotted(s.mask).c_str());
-    Printf(sink, "  Gateway       : %s\n", FormatDotted(s.gateway).c_str());
+    Printf(sink, "  IP Address    : %s\n", FormatIpv4(s.address).c_str());
+    Printf(sink, "  Subnet Mask   : %s\n", FormatIpv4(s.mask).c_str());
+    Printf(sink, "  Gateway       : %s\n", FormatIpv4(s.gateway).c_str());
 }
 
 std::uint32_t Address(std::string_view dotted) {
-    return ParseDotted(dotted).value_or(0xFFFFFFFFu);
+    return ParseIpv4(dotted).value_or(0xFFFFFFFFu);
 }
 
 void Wait(std::uint32_t ms) {
@@ -140,9 +140,9 @@ int ReadByAddress(std::string_view address, SettingsText& record, ProcedureSink&
     }
     Printf(sink, "  Location      : %s\n", std::string(FixedText(location)).c_str());
 
-    CopyBounded(record.address, std::string_view(FormatDotted(s.address)));
-    CopyBounded(record.mask, std::string_view(FormatDotted(s.mask)));
-    CopyBounded(record.gateway, std::string_view(FormatDotted(s.gateway)));
+    CopyBounded(record.address, std::string_view(FormatIpv4(s.address)));
+    CopyBounded(record.mask, std::string_view(FormatIpv4(s.mask)));
+    CopyBounded(record.gateway, std::string_view(FormatIpv4(s.gateway)));
     CopyBounded(record.location, FixedText(location));
     CopyBounded(record.admin, FixedText(admin));
     CopyBounded(record.serial, FixedText(s.serial));
@@ -157,9 +157,9 @@ int ReadByMac(std::string_view macText, SettingsText& record, ProcedureSink& sin
         return kProcFailed;
     PrintAddressSettings(sink, s);
     Printf(sink, "  Serial No.    : %s\n", std::string(FixedText(s.serial)).c_str());
-    CopyBounded(record.address, std::string_view(FormatDotted(s.address)));
-    CopyBounded(record.mask, std::string_view(FormatDotted(s.mask)));
-    CopyBounded(record.gateway, std::string_view(FormatDotted(s.gateway)));
+    CopyBounded(record.address, std::string_view(FormatIpv4(s.address)));
+    CopyBounded(record.mask, std::string_view(FormatIpv4(s.mask)));
+    CopyBounded(record.gateway, std::string_view(FormatIpv4(s.gateway)));
     CopyBounded(record.serial, FixedText(s.serial));
     record.location[0] = 0;
     record.admin[0] = 0;
@@ -187,7 +187,7 @@ int FindAddressOfMac(std::string_view macText, char (&address)[16], ProcedureSin
     ZTS_SETTINGS scratch{};
     std::uint32_t responder = 0;
     if (ops::ZTSGetSettingsByMAC(mac.data(), kEveryDevice, &scratch, nullptr, &responder) == 0) {
-        CopyBounded(address, std::string_view(FormatDotted(responder)));
+        CopyBounded(address, std::string_view(FormatIpv4(responder)));
         Printf(sink, "pIP %s\n", address);
     }
     return 0;

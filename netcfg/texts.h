@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ipv4_text.h" // the addresses' texts go with the other texts here
 #include "netcfg/packet.h"
 
 namespace kq::netcfg {
@@ -17,11 +18,5 @@ namespace kq::netcfg {
 Mac ParseMacText(std::string_view text);
 // "%02X%02X%02X%02X%02X%02X".
 std::string FormatMacText(const Mac& mac);
-
-// Four decimal octets 0..255 separated by dots, nothing else; the address in network order
-// (the bytes in memory order, as inet_addr gives them).
-std::optional<std::uint32_t> ParseDotted(std::string_view text);
-// "%d.%d.%d.%d" of the four bytes in memory order.
-std::string FormatDotted(std::uint32_t address);
 
 } // namespace kq::netcfg

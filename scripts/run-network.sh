@@ -13,11 +13,15 @@
 # discovery is shown once in text (kqnetpage_driver), then everything ends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$1
+build=${1:?usage: run-network.sh BUILD_DIR [utility arguments...]}
 shift
 dist=$build/win/dist
 bin=$build/win/bin
 export KQ_BUILD_DIR=$build
+# shellcheck source=scripts/need-build.sh
+. "$root/scripts/need-build.sh"
+need_build "$build" "$dist/KQUtility.exe" "$bin/kqvpnet_host.exe" "$bin/ZNConfig.exe" \
+    "$bin/kqnetpage_driver.exe"
 [ "$(id -u)" = 0 ] || { echo "run.sh --network needs root (network namespaces)" >&2; exit 1; }
 source "$root/tests/harness/netns.sh"
 source "$root/tests/harness/vpnet.sh"

@@ -23,13 +23,6 @@ const IfName* FindInterface(std::wstring_view name) {
     return nullptr;
 }
 
-std::wstring Lower(std::wstring_view s) {
-    std::wstring out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    return out;
-}
-
 } // namespace
 
 int InterfaceKind(std::wstring_view interfaceName) {
@@ -51,20 +44,6 @@ std::optional<std::wstring_view> PathTailAfterSlash(std::wstring_view path) {
     std::size_t slash = path.rfind(L'/');
     if (slash == std::wstring_view::npos) return std::nullopt;
     return path.substr(slash + 1);
-}
-
-std::wstring PortSegment(std::wstring_view devicePath) {
-    const std::wstring lower = Lower(devicePath);
-    constexpr std::wstring_view kPipe = L"pipe://kq/";
-    std::size_t at = lower.find(kPipe);
-    if (at == std::wstring::npos) return {};
-    at += kPipe.size();
-    std::size_t start = lower.find(L"zsdprt", at);
-    if (start == std::wstring::npos) start = lower.find(L"kqsprt", at);
-    if (start == std::wstring::npos) return {};
-    std::size_t end = devicePath.find_first_of(L"/\\\"", start);
-    if (end == std::wstring_view::npos) end = devicePath.size();
-    return std::wstring(devicePath.substr(start, end - start));
 }
 
 std::optional<long> PortNumber(std::wstring_view text) {

@@ -2,6 +2,8 @@
 // Text rules of the printer list: interface names, device-path tails, the
 // port segment of a port-monitor path and its port number. No Win32.
 
+#include "base/port_segment.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +23,7 @@ std::wstring_view PathTail(std::wstring_view path);
 // The part after the last "/"; nothing when there is no "/".
 std::optional<std::wstring_view> PathTailAfterSlash(std::wstring_view path);
 
-// "ZSDPRT001" of "pipe://kq/ZSDPRT001/x": after "pipe://kq/" (any letter
-// case) the first "zsdprt", else "kqsprt", up to the next "/", "\" or quote.
-// Empty when the path is no such port.
-std::wstring PortSegment(std::wstring_view devicePath);
+using kq::PortSegment; // base/port_segment.h
 
 // The decimal number after the first six characters ("ZSDPRT001" gives 1).
 // A text of six characters or fewer has no number; non-digits after the

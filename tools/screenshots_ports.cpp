@@ -13,20 +13,10 @@
 #include "ports/port_lists.h"
 #include "res/resource.h"
 #include "fw/gui_util.h"
+#include "tests/service_table.h"
 #include "tools/shots.h"
 
 namespace {
-
-class Services : public kq::IRequestApp {
-public:
-    std::map<uint32_t, void*> table;
-    int32_t GetService(uint32_t type, void** out) override {
-        auto it = table.find(type);
-        if (it != table.end() && out) *out = it->second;
-        return 0;
-    }
-    int32_t Reserved(intptr_t, intptr_t) override { return 0; }
-};
 
 // The serial page's tool button starts the port assignment tool (when it is
 // installed) behind the wait dialog; the picture is taken while the tool
@@ -58,10 +48,11 @@ int kqtools::AddPortPictures(const std::wstring& folder) {
     CLocalizeManager localize;
     localize.SetFolder(dist + L"LANG");
     kq::CConnectionManager connection;
-    Services services;
-    services.table = {{kq::kServiceAppInfo, static_cast<kq::IAppInfo*>(&appInfo)},
-                      {kq::kServiceLocalize, static_cast<ILocalizeManager*>(&localize)},
-                      {kq::kServiceConnection, static_cast<kq::IConnectionManager*>(&connection)}};
+    kq::test::ServiceTable services;
+    services.services = {
+        {kq::kServiceAppInfo, static_cast<kq::IAppInfo*>(&appInfo)},
+        {kq::kServiceLocalize, static_cast<ILocalizeManager*>(&localize)},
+        {kq::kServiceConnection, static_cast<kq::IConnectionManager*>(&connection)}};
     kq::CAddPortDlg dlg;
     dlg.SetCaption(L"Add Port");
     dlg.SetServices({&services, nullptr, nullptr});

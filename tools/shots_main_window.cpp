@@ -30,13 +30,21 @@ struct HoldShot {
     static LRESULT CALLBACK Bar(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
         LRESULT r = ::DefSubclassProc(h, msg, wp, lp);
         auto* self = reinterpret_cast<HoldShot*>(ref);
-        if (msg == PBM_SETPOS && static_cast<int>(wp) == 50 && !self->saved) {
+        // Only the test operation's dialog (the strip's reads have dialogs too).
+        if (msg == PBM_SETPOS && static_cast<int>(wp) == 50 && self->view && !self->saved) {
             self->saved = SaveWindow(::GetParent(h), self->folder + L"comm_dialog_operation.bmp");
             self->view->Release();
         }
         return r;
     }
 };
+
+// The error type the status strip shows.
+int32_t StatusType(HWND frame) {
+    int32_t type = -1;
+    ::SendMessageW(frame, kq::kMsgStatusQuery, reinterpret_cast<WPARAM>(&type), 0);
+    return type;
+}
 
 } // namespace
 
@@ -65,6 +73,8 @@ int MainWindowPictures(const std::wstring& folder, bool operation) {
             record.selected.port.fromPortText = 1;
             kq::CopyBounded(record.selected.port.devicePath,
                             std::wstring_view(kq::Utf8ToWide(printer->pipeDevice())));
+            // Open, as start-up leaves it, so the status strip hears the printer.
+            if (manager.SelectAndOpen(&record.selected.port, 1) != kq::kKqcOk) ++failures;
         } else {
             operation = false;
             ++failures;
@@ -77,6 +87,9 @@ int MainWindowPictures(const std::wstring& folder, bool operation) {
     env.app = &services;
     env.record = &record;
     env.comm = record.comm ? &manager.Binding() : nullptr;
+    // The test services hold no engines to identify the printer with: the
+    // strip reads nothing at connect and shows what its monitoring hears.
+    env.commStatus = 1;
     env.prepareCommDialog = [&hold](kq::CCommStateDlg& dlg) {
         ::SetWindowSubclass(dlg.Item(IDC_COMM_PROGRESS), &HoldShot::Bar, 1,
                             reinterpret_cast<DWORD_PTR>(&hold));
@@ -91,6 +104,9 @@ int MainWindowPictures(const std::wstring& folder, bool operation) {
     ::ShowWindow(view->hwnd(), SW_SHOW);
     ::ShowWindow(frame.hwnd(), SW_SHOW);
     Pump(200);
+    // With a printer, the strip's first status word (a few seconds at most).
+    for (int n = 0; operation && n < 100 && StatusType(frame.hwnd()) != 0; ++n)
+        Pump(50);
     const std::wstring name = L"main_window_" + std::to_wstring(dpi) + L"dpi.bmp";
     if (!SaveWindow(frame.hwnd(), folder + name)) ++failures;
 

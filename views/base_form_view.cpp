@@ -70,7 +70,8 @@ int CBaseFormView::RunOperation(HWND owner) {
     int result = BeforeOperation();
     if (result == 1) {
         AppData* record = Record();
-        CommLockGuard lock(record ? record->commLock : nullptr);
+        // The same operation as the worker's run below, which enters it again.
+        CommLockGuard lock(record ? record->commLock : nullptr, &Controller());
         if (!lock.Enter(MainFrame(), static_cast<uint32_t>(Timeouts().first), TheClock())) {
             result = kOpIncomplete;
         } else {

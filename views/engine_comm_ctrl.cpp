@@ -34,20 +34,54 @@ DWORD WINAPI WorkerMain(void* p) {
 
 constexpr uint32_t kLockRetryMs = 20;
 
+// The communication lock this thread holds through this module's guards, and
+// the operation that took it first. A plug-in links its own copy of this
+// library, so whether the thread holds the lock at all is read from the lock.
+struct HeldLock {
+    const _RTL_CRITICAL_SECTION* lock = nullptr;
+    const void* operation = nullptr;
+    int depth = 0;
+};
+thread_local HeldLock tHeld;
+
 } // namespace
 
 CommLockGuard::~CommLockGuard() {
-    if (held_ && lock_) ::LeaveCriticalSection(lock_);
+    if (!held_ || !lock_) return;
+    if (--tHeld.depth == 0) tHeld = HeldLock{};
+    ::LeaveCriticalSection(lock_);
+}
+
+bool CommLockGuard::HeldByThisThread(const _RTL_CRITICAL_SECTION* lock) noexcept {
+    // Only the owning thread sets its own id there, so the comparison is safe
+    // from any thread.
+    return lock && lock->OwningThread == ULongToHandle(::GetCurrentThreadId());
+}
+
+bool CommLockGuard::Take() {
+    if (!::TryEnterCriticalSection(lock_)) return false;
+    if (tHeld.depth++ == 0) tHeld = HeldLock{lock_, operation_, 1};
+    return held_ = true;
+}
+
+bool CommLockGuard::TryEnter() {
+    if (held_) return true;
+    if (!lock_) return held_ = true;
+    if (HeldByThisThread(lock_))
+        return operation_ && tHeld.depth > 0 && tHeld.lock == lock_ &&
+               operation_ == tHeld.operation && Take();
+    return Take();
 }
 
 bool CommLockGuard::Enter(HWND disable, uint32_t timeoutMs, Clock& clock) {
-    if (held_) return true;
-    if (!lock_ || ::TryEnterCriticalSection(lock_)) return held_ = true;
+    if (TryEnter()) return true;
+    if (HeldByThisThread(lock_)) return false; // waiting cannot help
     fw::InputOff off(disable);
     const uint64_t start = clock.NowMs();
     for (;;) {
         fw::WaitPumping(nullptr, clock.RealMs(kLockRetryMs));
-        if (::TryEnterCriticalSection(lock_)) return held_ = true;
+        // A message handled meanwhile may have run an operation: it left the lock again.
+        if (Take()) return true;
         if (clock.NowMs() - start >= timeoutMs) return false;
     }
 }
@@ -75,7 +109,7 @@ int CEngineCommCtrl::RunOnWorker(CCommonFormView* view, HWND owner, void* parame
     if (!proc_) return kOpIncomplete;
 
     AppData* record = view->Record();
-    CommLockGuard lock(record ? record->commLock : nullptr);
+    CommLockGuard lock(record ? record->commLock : nullptr, this);
     if (!lock.Enter(frame, static_cast<uint32_t>(view->Timeouts().first), *clock_))
         return kOpIncomplete;
 

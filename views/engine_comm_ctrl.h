@@ -79,18 +79,37 @@ private:
 // it; while another thread holds it, the thread's windows stay painted (the
 // window `disable` takes no input meanwhile) and it tries again, for at most
 // `timeoutMs` on `clock`. A null lock counts as entered.
+//
+// The lock is a critical section, which its owning thread may enter again.
+// An operation that holds it on the GUI thread pumps messages while its
+// worker uses the port, so a second operation started from a message handled
+// meanwhile (a screen's read when shown, a timer) would enter it too and
+// close the port under that worker. So the thread that holds the lock lets
+// in again only the same operation (`operation`, e.g. its controller: a
+// view's run that takes it before its worker does); any other is refused at
+// once, since the holder below it on the stack cannot end while it waits.
 class CommLockGuard {
 public:
-    explicit CommLockGuard(_RTL_CRITICAL_SECTION* lock) noexcept : lock_(lock) {}
+    explicit CommLockGuard(_RTL_CRITICAL_SECTION* lock, const void* operation = nullptr) noexcept
+        : lock_(lock), operation_(operation) {}
     ~CommLockGuard();
     CommLockGuard(const CommLockGuard&) = delete;
     CommLockGuard& operator=(const CommLockGuard&) = delete;
 
     bool Enter(HWND disable, uint32_t timeoutMs, Clock& clock);
+    // The same without waiting.
+    bool TryEnter();
     bool Held() const noexcept { return held_; }
 
+    // Whether an operation on the calling thread holds `lock` (its port work
+    // runs now, below the caller on the stack).
+    static bool HeldByThisThread(const _RTL_CRITICAL_SECTION* lock) noexcept;
+
 private:
+    bool Take();
+
     _RTL_CRITICAL_SECTION* lock_;
+    const void* operation_;
     bool held_ = false;
 };
 

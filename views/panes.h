@@ -3,9 +3,7 @@
 // panes see it. The status strip (status view), the menu tree (menu view) and
 // the batch save strip (batch save view) each implement their interface; the
 // frame creates them through factories, places them in its splitters, relays
-// the messages of kq/main_frame.h to them and calls these operations. Until a
-// pane's view exists, a placeholder of the application implements its
-// interface (app/placeholder_panes.h), with the same relaying.
+// the messages of kq/main_frame.h to them and calls these operations.
 //
 // Start: the frame creates all panes, then runs their initial updates in the
 // order status, menu, batch save. The menu view reads its definitions there,
@@ -31,6 +29,7 @@
 namespace kq {
 
 class IMenuPane;
+class KQC;
 
 // What the panes may ask of the main frame.
 class IMainFrameHost {
@@ -165,6 +164,7 @@ struct PaneContext {
     UINT id = 0;           // the pane's child id in it
     IMainFrameHost* host = nullptr;
     AppData* record = nullptr; // the application data record
+    KQC* comm = nullptr;       // the communication binding; null when none is held
 };
 
 struct PaneFactories {

@@ -47,6 +47,18 @@ inline constexpr UINT kMsgStatusEvaluationOn = WM_USER + 206;  // status evaluat
 inline constexpr UINT kMsgStatusErrorQuery = WM_USER + 209;    // wParam int32_t*, lParam uint8_t*
 inline constexpr UINT kMsgStatusSecondValue = WM_USER + 210;   // lParam int32_t*
 
+// Frame: the state of the printer information read (the status strip's),
+// for the screen that shows its results. wParam a window that is posted
+// kMsgPrinterInfoChanged after every read from now on (0: none; a window is
+// taken once and dropped when it is gone); lParam PrinterInfoState* to fill.
+// Answers 1 when filled, 0 without a status strip or record (the record is
+// then left as it was).
+inline constexpr UINT kMsgPrinterInfoQuery = WM_USER + 211;
+// Posted after every printer information read, by the status strip to the
+// frame and by the frame to the windows named by kMsgPrinterInfoQuery:
+// wParam the number of reads ended in this run, lParam the read's result.
+inline constexpr UINT kMsgPrinterInfoChanged = WM_USER + 212;
+
 // Frame: request to a menu entry. wParam code: bits 8..15 item id, bits 0..7
 // function; lParam the argument (pointer-sized: function 1 and 65 take a
 // buffer). Answers the entry's result, -9995 without a menu view or entry.
@@ -83,6 +95,29 @@ static_assert(offsetof(CommWaitRecord, thread) == 0);
 static_assert(offsetof(CommWaitRecord, event) == 8);
 static_assert(offsetof(CommWaitRecord, animationKind) == 16);
 static_assert(offsetof(CommWaitRecord, delayMs) == 20);
+
+// ------------------------------------------- the printer information state
+// What kMsgPrinterInfoQuery fills. The identity itself is in the printer
+// information block (kq/plugin_data.h, block 0x10001); this says whether the
+// block holds what a read of this run found, and why not.
+inline constexpr int32_t kPrinterInfoNoError = -1;
+inline constexpr int32_t kPrinterInfoOtherModel = 0;  // the printer is no model of this utility
+inline constexpr int32_t kPrinterInfoNoProduct = 1;   // the printer gave no product name
+inline constexpr int32_t kPrinterInfoItemFailed = 2;  // a screen could not read its settings
+inline constexpr int32_t kPrinterInfoNotRead = -6001; // result after error 0 or 1
+inline constexpr int32_t kPrinterInfoNoLibrary = -24; // PrtInfMgrDLL.dll missing or incomplete
+
+struct PrinterInfoState {
+    int32_t reads;   // reads ended in this run; 0: the block holds what the setting file brought
+    int32_t result;  // the last read's result: 1 the block holds what it found; else a failure
+    int32_t error;   // the message the last read showed: kPrinterInfoNoError, or 0, 1, 2 above
+    int32_t running; // 1 while a read runs
+};
+static_assert(sizeof(PrinterInfoState) == 16);
+static_assert(offsetof(PrinterInfoState, reads) == 0);
+static_assert(offsetof(PrinterInfoState, result) == 4);
+static_assert(offsetof(PrinterInfoState, error) == 8);
+static_assert(offsetof(PrinterInfoState, running) == 12);
 
 // -------------------------------------------------------- the menu list
 // The plug-in entry point FORMVIEWDLL_CallFunction: function code and an

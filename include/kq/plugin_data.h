@@ -51,6 +51,50 @@ static_assert(offsetof(PluginBlockHeader, pluginOwned) == 16);
 inline constexpr int32_t kPluginMinBlockSize = 33;
 inline constexpr int32_t kPluginMaxBlockSize = 16 * 1024 * 1024;
 
+// The printer information block: what the printer information read learnt
+// about the connected printer. The status strip shows its names, plug-ins
+// read it. The shell registers it (with every field zero) before the setting
+// file of the printer is restored, so a block saved in an earlier run is kept
+// until the first read of this run replaces it. Texts are UTF-16 and always
+// terminated within their fields; a longer text is cut.
+inline constexpr int32_t kPrinterInfoBlockId = 0x10001;
+inline constexpr int32_t kPrinterInfoBlockKind = 0x10000;
+inline constexpr int32_t kPrinterInfoBlockSize = 1172;
+inline constexpr int kPrinterInfoNameLen = 128;
+inline constexpr int kPrinterInfoMakerLen = 96;
+inline constexpr int kPrinterInfoTextLen = 64;
+
+#if defined(_WIN32) // UTF-16 texts: wchar_t is 2 bytes on Windows only
+struct PrinterInfoBlock {
+    PluginBlockHeader header;                 // "PND", 0x10001, 0x10000, 1172
+    int32_t filled;                           // 1 once a read filled the block
+    int32_t portConnector;                    // 1: the command emulator takes the port
+    int32_t supported[2];                     // the library's answer to feature 3, twice
+    int32_t reserved[2];                      // zero
+    wchar_t productName[kPrinterInfoNameLen]; // the printer's name (the strip's printer line)
+    wchar_t
+        modelNameSetting[kPrinterInfoNameLen]; // the name stored in the printer ("display name")
+    wchar_t manufacturer[kPrinterInfoMakerLen];
+    wchar_t firmwareVersion[kPrinterInfoTextLen];
+    wchar_t serialNumber[kPrinterInfoTextLen];
+    wchar_t language[kPrinterInfoTextLen];
+    uint8_t reservedTail[28]; // zero
+};
+static_assert(sizeof(PrinterInfoBlock) == kPrinterInfoBlockSize);
+static_assert(offsetof(PrinterInfoBlock, header) == 0);
+static_assert(offsetof(PrinterInfoBlock, filled) == 32);
+static_assert(offsetof(PrinterInfoBlock, portConnector) == 36);
+static_assert(offsetof(PrinterInfoBlock, supported) == 40);
+static_assert(offsetof(PrinterInfoBlock, reserved) == 48);
+static_assert(offsetof(PrinterInfoBlock, productName) == 56);
+static_assert(offsetof(PrinterInfoBlock, modelNameSetting) == 312);
+static_assert(offsetof(PrinterInfoBlock, manufacturer) == 568);
+static_assert(offsetof(PrinterInfoBlock, firmwareVersion) == 760);
+static_assert(offsetof(PrinterInfoBlock, serialNumber) == 888);
+static_assert(offsetof(PrinterInfoBlock, language) == 1016);
+static_assert(offsetof(PrinterInfoBlock, reservedTail) == 1144);
+#endif
+
 inline constexpr int32_t kPluginDataOk = 0;
 inline constexpr int32_t kPluginNoBlock = -1;
 inline constexpr int32_t kPluginBadImage = -3; // WriteBlock: no image, or a size out of range

@@ -79,13 +79,154 @@ KQResult Library::CurrentPort(PortDescriptor& out) {
     return kKqcOk;
 }
 
-LinkEvents Library::Events() {
+LinkEvents Library::Events(uint64_t generation) {
     LinkEvents e;
     e.statusWord = [this](uint32_t v) { Deliver(kRawStatusWord, v); };
     e.secondStatus = [this](uint32_t v) { Deliver(kRawStatusSecond, v); };
     e.battery = [this](uint16_t v) { Deliver(-1, v); };
-    e.lost = [this] { Deliver(kRawStatusLinkLost, 0); };
+    e.lost = [this, generation] { LinkLost(generation); };
     return e;
+}
+
+void Library::LinkLost(uint64_t generation) {
+    Deliver(kRawStatusLinkLost, 0);
+    StartReconnect(generation);
+}
+
+namespace {
+
+struct ReconnectStart {
+    Library* library;
+    uint64_t generation;
+    HANDLE stop;
+};
+
+constexpr uint8_t kAutoStatusOnCommand[4] = {0x10, 0x14, 0x07, 0x01};
+
+bool IsAutoStatusCommand(const void* data, uint32_t count, bool& on) {
+    if (!data || count != 4) return false;
+    const auto* b = static_cast<const uint8_t*>(data);
+    if (b[0] != 0x10 || b[1] != 0x14 || b[2] != 0x07 || b[3] > 0x01) return false;
+    on = b[3] == 0x01;
+    return true;
+}
+
+} // namespace
+
+void Library::StartReconnect(uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    // Only the open port's own loss, and one reconnection at a time.
+    if (generation != generation_ || !link_ || reconnect_) return;
+    reconnectStop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!reconnectStop_) return;
+    // The thread holds its own reference on this module, as a link's reader does.
+    HMODULE self = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCWSTR>(&Library::ReconnectMain), &self);
+    auto* start = new ReconnectStart{this, generation, reconnectStop_.get()};
+    reconnect_.reset(::CreateThread(nullptr, 0, &Library::ReconnectMain, start, 0, nullptr));
+    if (!reconnect_) {
+        delete start;
+        reconnectStop_.reset();
+        if (self) ::FreeLibrary(self);
+    }
+}
+
+void Library::StopReconnect() {
+    kq::Handle thread;
+    kq::Handle stop;
+    {
+        std::lock_guard lock(mutex_);
+        thread = std::move(reconnect_);
+        stop = std::move(reconnectStop_);
+    }
+    if (!thread) return;
+    ::SetEvent(stop.get());
+    if (::GetThreadId(thread.get()) != ::GetCurrentThreadId())
+        ::WaitForSingleObject(thread.get(), INFINITE);
+}
+
+DWORD WINAPI Library::ReconnectMain(void* param) {
+    std::unique_ptr<ReconnectStart> start(static_cast<ReconnectStart*>(param));
+    Library& library = *start->library;
+    library.Reconnect(start->generation, start->stop);
+    bool again = false;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(library.mutex_);
+        // Done by itself: the thread lets go of its own state (StopReconnect
+        // took it away already when it ended the thread).
+        if (library.reconnect_ &&
+            ::GetThreadId(library.reconnect_.get()) == ::GetCurrentThreadId()) {
+            library.reconnect_.reset();
+            library.reconnectStop_.reset();
+            // A new link that broke before this thread let go: its loss found
+            // this thread still running, so the next try starts here.
+            again = library.link_ && library.link_->Lost();
+            generation = library.generation_;
+        }
+    }
+    if (again) library.StartReconnect(generation);
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&Library::ReconnectMain), &module);
+    if (module) ::FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+void Library::Reconnect(uint64_t generation, HANDLE stop) {
+    for (;;) {
+        if (::WaitForSingleObject(stop, kReconnectPollMs) != WAIT_TIMEOUT) return;
+        PortDescriptor port{};
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != generation_) return;
+            port = port_;
+        }
+        auto address = AddressOf(port);
+        if (!address) return;
+        std::unique_ptr<Transport> transport;
+        if (Connect(*address, kConnectTimeoutMs, transport) != ConnectResult::Ok) continue;
+        auto link = std::make_shared<Link>(std::move(transport), Events(generation + 1));
+        if (!link->Start()) continue;
+        std::shared_ptr<Link> old;
+        bool replay = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (generation == generation_ && ::WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) {
+                old = std::move(link_);
+                link_ = link;
+                generation_ = generation + 1;
+                lastStatus_ = 0;
+                replay = autoStatus_;
+                link.reset();
+            }
+        }
+        if (link) { // the port was closed or opened anew meanwhile
+            link->Stop();
+            return;
+        }
+        old.reset(); // its reader thread ended when it reported the loss
+        // The printer keeps automatic status per connection: switched on
+        // again, its first status word reports the link as back.
+        if (replay) {
+            std::shared_ptr<Link> now;
+            {
+                std::lock_guard lock(mutex_);
+                now = link_;
+            }
+            if (now) now->Write(kAutoStatusOnCommand, 4, kAnswerTimeoutMs);
+        }
+        return;
+    }
+}
+
+void Library::NoteAutoStatus(const void* data, uint32_t count) {
+    bool on = false;
+    if (!IsAutoStatusCommand(data, count, on)) return;
+    std::lock_guard lock(mutex_);
+    autoStatus_ = on;
 }
 
 void Library::Deliver(int kind, uint32_t value) {
@@ -163,13 +304,17 @@ KQResult Library::AskStatus(Link& link) {
 KQResult Library::Open(int32_t) {
     PortDescriptor port{};
     std::shared_ptr<Link> old;
+    uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
         if (!selected_) return kNoPortSelected;
         if (link_ && !link_->Lost()) return kKqcOpenAccepted;
         port = port_;
         old = std::move(link_);
+        generation = ++generation_;
+        autoStatus_ = false; // a new connection starts without automatic status
     }
+    StopReconnect();
     if (old) old->Stop();
     old.reset();
     auto address = AddressOf(port);
@@ -185,11 +330,12 @@ KQResult Library::Open(int32_t) {
     case ConnectResult::Failed:
         return kLinkLost;
     }
-    auto link = std::make_shared<Link>(std::move(transport), Events());
+    auto link = std::make_shared<Link>(std::move(transport), Events(generation));
     if (!link->Start()) return kLinkLost;
     std::lock_guard lock(mutex_);
     lastStatus_ = 0;
     link_ = std::move(link);
+    generation_ = generation;
     return kKqcOk;
 }
 
@@ -198,7 +344,10 @@ KQResult Library::Close() {
     {
         std::lock_guard lock(mutex_);
         link = std::move(link_);
+        ++generation_; // a loss reported from now on is no longer the open port's
+        autoStatus_ = false;
     }
+    StopReconnect();
     if (!link) return kNotOpen;
     // Joined without the lock: the reader thread may be waiting for it to deliver a status.
     link->Stop();
@@ -252,6 +401,7 @@ KQResult Library::Write(const void* data, uint32_t count, uint32_t* written, int
     if (!link->Write(static_cast<const uint8_t*>(data), count, wait))
         return link->Lost() ? kLinkLost : kTimeout;
     if (written) *written = count;
+    NoteAutoStatus(data, count);
     return kKqcOk;
 }
 

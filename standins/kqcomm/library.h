@@ -31,6 +31,9 @@ inline constexpr KQResult kNotSupported = static_cast<KQResult>(0x8000000Fu);
 inline constexpr DWORD kConnectTimeoutMs = 2000;
 inline constexpr DWORD kAnswerTimeoutMs = 2000;
 inline constexpr DWORD kDefaultIoTimeoutMs = 5000;
+// A lost link is tried again this often until the printer answers, the port
+// is closed or opened anew, or the library is terminated.
+inline constexpr DWORD kReconnectPollMs = 500;
 
 // The TCP port of a network port given by its address alone (KQCOMM_TCP_PORT overrides).
 uint16_t DefaultTcpPort();
@@ -71,8 +74,20 @@ public:
 
 private:
     Library() = default;
-    LinkEvents Events();
+    // The events of the link of one generation: a loss of the link that is
+    // still the open one starts the reconnection.
+    LinkEvents Events(uint64_t generation);
     void Deliver(int kind, uint32_t value);
+    // The open port's link broke on its own: report it, then try to connect
+    // again in the background (StartReconnect).
+    void LinkLost(uint64_t generation);
+    void StartReconnect(uint64_t generation);
+    // Ends the background reconnection (Open, Close, Terminate), without the lock.
+    void StopReconnect();
+    static DWORD WINAPI ReconnectMain(void* param);
+    void Reconnect(uint64_t generation, HANDLE stop);
+    // Notes the automatic status switch that a write carries (the command alone).
+    void NoteAutoStatus(const void* data, uint32_t count);
     // Waits until no callback runs on another thread, so that an unregistered
     // callback's context may be freed as soon as the unregistration returns.
     void WaitCallbacksIdle(std::unique_lock<std::mutex>& lock);
@@ -85,6 +100,15 @@ private:
     bool selected_ = false;
     PortDescriptor port_{};
     std::shared_ptr<Link> link_; // shared: a read in progress keeps it alive past Close
+    // Counts every change of the open link (open, close, reconnection), so a
+    // late loss report or reconnection of an older link changes nothing.
+    uint64_t generation_ = 0;
+    // The host switched automatic status on over this port: a reconnection
+    // switches it on again on the new connection (the printer keeps it per
+    // connection).
+    bool autoStatus_ = false;
+    kq::Handle reconnect_;     // the reconnection thread, while one runs
+    kq::Handle reconnectStop_; // set to end it
     uint32_t lastStatus_ = 0;
     StatusProc statusProc_ = nullptr;
     void* statusContext_ = nullptr;

@@ -1,5 +1,7 @@
 #include "standins/kqport/port_check.h"
 
+#include "base/port_segment.h"
+
 #include <algorithm>
 #include <cwctype>
 
@@ -9,13 +11,6 @@ namespace {
 
 // The interface names of the printer list, whole text, letter case as written.
 constexpr const wchar_t* kListedInterfaces[] = {L"COM", L"LPT", L"USB", L"NET", L"BT"};
-
-std::wstring Lower(std::wstring_view text) {
-    std::wstring out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    return out;
-}
 
 } // namespace
 
@@ -53,11 +48,7 @@ Verdict CheckListed(std::wstring_view interfaceName, std::wstring_view printer,
 std::vector<std::wstring> Warnings(std::wstring_view interfaceName, std::wstring_view devicePath) {
     std::vector<std::wstring> out;
     if (interfaceName == L"NET") return out;
-    const std::wstring path = Lower(devicePath);
-    const auto at = path.find(L"pipe://kq/");
-    const bool segment = at != std::wstring::npos && (path.compare(at + 10, 6, L"zsdprt") == 0 ||
-                                                      path.compare(at + 10, 6, L"kqsprt") == 0);
-    if (!segment)
+    if (kq::PortSegment(devicePath).empty())
         out.push_back(L"the device path \"" + std::wstring(devicePath) +
                       L"\" names no ZSDPRT port (pipe://kq/ZSDPRTnnn): the printer list "
                       L"leaves the port's information column empty");

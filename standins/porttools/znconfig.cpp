@@ -16,33 +16,16 @@
 
 #include <string>
 
-#include "base/text.h"
-#include "base/win_handles.h"
 #include "kq/net_config_tool.h"
+#include "standins/porttools/noted_run.h"
 
 namespace {
-
-std::wstring Environment(const wchar_t* name) {
-    wchar_t value[MAX_PATH] = {};
-    const DWORD n = ::GetEnvironmentVariableW(name, value, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
-}
 
 std::wstring ProgramFolder() {
     wchar_t exe[MAX_PATH] = {};
     const DWORD n = ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
     const std::wstring path(exe, n);
     return path.substr(0, path.find_last_of(L"\\/"));
-}
-
-void Note(const std::wstring& log, const std::wstring& line) {
-    kq::FileHandle f(::CreateFileW(log.c_str(), FILE_APPEND_DATA,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f) return;
-    const std::string text = kq::WideToUtf8(line) + "\r\n";
-    DWORD put = 0;
-    ::WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
 }
 
 int Install() {
@@ -73,13 +56,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     const std::wstring args = commandLine ? commandLine : L"";
     if (args == L"/install") return Install();
     if (args == L"/uninstall") return Uninstall();
-    std::wstring log = Environment(L"ZNCONFIG_LOG");
-    if (log.empty()) log = ProgramFolder() + L"\\ZNConfig.log";
-    Note(log, L"start [" + std::wstring(::GetCommandLineW()) + L"]");
-    DWORD ms = 1500;
-    const std::wstring wait = Environment(L"ZNCONFIG_RUN_MS");
-    if (!wait.empty()) ms = static_cast<DWORD>(std::wcstoul(wait.c_str(), nullptr, 10));
-    ::Sleep(ms > 60000 ? 60000 : ms);
-    Note(log, L"end");
-    return 0;
+    return kq::standins::NotedRun(L"ZNCONFIG_LOG", L"ZNConfig.log", L"ZNCONFIG_RUN_MS");
 }

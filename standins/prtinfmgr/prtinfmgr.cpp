@@ -114,6 +114,8 @@ KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterName(PrinterInfoHandle h, char* buf
     });
 }
 
+// A test build leaves this required export out (tests/status).
+#ifndef KQ_PRTINF_WITHOUT_DEVICE_ID
 KQ_ENGINE_EXPORT int32_t __stdcall GetDeviceID(PrinterInfoHandle h, int32_t* id) {
     return With(h, [&](Info& p) {
         if (!id) return kEngineBadArgument;
@@ -124,6 +126,7 @@ KQ_ENGINE_EXPORT int32_t __stdcall GetDeviceID(PrinterInfoHandle h, int32_t* id)
         return rc;
     });
 }
+#endif
 
 KQ_ENGINE_EXPORT int32_t __stdcall GetPrinterInfo(PrinterInfoHandle h, int32_t field, char* buffer,
                                                   int32_t capacity) {

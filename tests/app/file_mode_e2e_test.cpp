@@ -27,6 +27,7 @@
 #include "standins/plugins/common/screen_ids.h"
 #include "standins/plugins/common/setting_values.h"
 #include "temp_folder.h"
+#include "tests/plugin/data_blocks.h"
 #include "vprinter/vprinter_fixture.h"
 
 namespace fs = std::filesystem;
@@ -43,24 +44,14 @@ constexpr DWORD kExitMs = 60000;
 constexpr uint32_t kCutType = 3; // memory switch "Cut type"
 constexpr uint32_t kFullCut = 2; // a value unlike the printer's default
 
-using Blocks = std::map<int32_t, std::vector<uint8_t>>;
+using kq::test::Blocks;
+using kq::test::BlocksOf;
 
 // The strip's button: frame -> outer splitter -> its third row -> button.
 HWND BatchSaveButton(HWND frame) {
     HWND outer = ::GetDlgItem(frame, fw::kFirstPane);
     HWND strip = outer ? ::GetDlgItem(outer, fw::SplitterWnd::PaneId(2, 0)) : nullptr;
     return strip ? ::GetDlgItem(strip, IDC_BATCH_SAVE) : nullptr;
-}
-
-Blocks BlocksOf(IPluginDataMgr& data) {
-    Blocks out;
-    for (int32_t i = 0; i < data.GetCount(); ++i) {
-        PluginBlockDesc d{};
-        if (data.GetBlockInfo(i, &d) != kPluginDataOk) continue;
-        std::vector<uint8_t> image(static_cast<size_t>(d.size));
-        if (data.ReadBlock(d.id, image.data(), d.size) == kPluginDataOk) out[d.id] = image;
-    }
-    return out;
 }
 
 Blocks BlocksOf(const backup::Content& c) {
@@ -113,9 +104,12 @@ protected:
     fs::path File(const wchar_t* name) const { return fs::path(root_.Path()) / name; }
 
     // A virtual printer KQ-R80 on a pipe, registered as ZSDPRT001 by the installed port tool.
+    // It reports the model's type name, so the read at connect takes it for this model
+    // (another type name shows "not a model of this utility" before the main window).
     void StartPrinter() {
         kq::test::VirtualPrinterOptions options;
         options.tcp = false;
+        options.typeName = "KQ-R80";
         printer_.emplace(options);
         ASSERT_TRUE(printer_->Start()) << printer_->error();
         const std::wstring device = Utf8ToWide(printer_->pipeDevice()) + L"/ZSDPRT001";

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include "app/placeholder_panes.h"
 #include "base/win_handles.h"
 #include "fw/gui_util.h"
 #include "kq/main_frame.h"
@@ -112,6 +111,56 @@ TEST_F(MainFrameTest, StatusMessagesArePassedOnAndAnsweredWithZero) {
     kqtest::PumpPending();
     ASSERT_EQ(1u, f_.log.statusMessages.size());
     EXPECT_EQ(3u, f_.status->lastWp);
+}
+
+// The printer information read's state comes from the status strip; the
+// report after every read goes to each window that asked, once, while it lives.
+TEST_F(MainFrameTest, PrinterInfoStateAndTheReportAfterEveryRead) {
+    auto listener = [] {
+        return ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                 nullptr);
+    };
+    auto reports = [](HWND w) {
+        std::vector<std::pair<WPARAM, LPARAM>> got;
+        MSG msg{};
+        while (::PeekMessageW(&msg, w, kMsgPrinterInfoChanged, kMsgPrinterInfoChanged, PM_REMOVE))
+            got.emplace_back(msg.wParam, msg.lParam);
+        return got;
+    };
+    // Only the frame's report is dispatched; the listeners' stay queued.
+    auto frameReport = [this] {
+        MSG msg{};
+        while (::PeekMessageW(&msg, Frame(), kMsgPrinterInfoChanged, kMsgPrinterInfoChanged,
+                              PM_REMOVE))
+            ::DispatchMessageW(&msg);
+    };
+    HWND a = listener();
+    HWND b = listener();
+    ASSERT_TRUE(a && b);
+    PrinterInfoState state{};
+    EXPECT_EQ(1, ::SendMessageW(Frame(), kMsgPrinterInfoQuery, reinterpret_cast<WPARAM>(a),
+                                reinterpret_cast<LPARAM>(&state)));
+    EXPECT_EQ(3, state.reads);
+    EXPECT_EQ(1, state.result);
+    EXPECT_EQ(kPrinterInfoNoError, state.error);
+    EXPECT_EQ(0u, f_.status->lastWp) << "the strip is not given the window";
+    // Asked again: still told once. Without a record nothing is filled.
+    EXPECT_EQ(0, ::SendMessageW(Frame(), kMsgPrinterInfoQuery, reinterpret_cast<WPARAM>(a), 0));
+    EXPECT_EQ(1, ::SendMessageW(Frame(), kMsgPrinterInfoQuery, reinterpret_cast<WPARAM>(b),
+                                reinterpret_cast<LPARAM>(&state)));
+
+    ::PostMessageW(Frame(), kMsgPrinterInfoChanged, 4, kPrinterInfoNotRead);
+    frameReport();
+    const std::vector<std::pair<WPARAM, LPARAM>> one = {{4, kPrinterInfoNotRead}};
+    EXPECT_EQ(reports(a), one);
+    EXPECT_EQ(reports(b), one);
+
+    // A window that is gone is forgotten; the others are still told.
+    ::DestroyWindow(a);
+    ::PostMessageW(Frame(), kMsgPrinterInfoChanged, 5, 1);
+    frameReport();
+    EXPECT_EQ(reports(b), (std::vector<std::pair<WPARAM, LPARAM>>{{5, 1}}));
+    ::DestroyWindow(b);
 }
 
 TEST_F(MainFrameTest, MenuRequestsAndBatchSaveFlags) {
@@ -250,8 +299,9 @@ TEST(MainFramePlaceholders, AnEmptyMenuStillGivesALaidOutWindow) {
 }
 
 // The panes the frame makes itself: the real menu view (here on an
-// installation without a menu definition file, so its tree stays empty) and
-// the status and batch save placeholders.
+// installation without a menu definition file, so its tree stays empty), the
+// status strip (no communication library: nothing is read, ready is kept from
+// the connect) and the batch save strip.
 TEST(MainFrameDefaultPanes, TheDefaultPanesRelayAndConnect) {
     TestServices services;
     AppData record{};

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 #include <commctrl.h>
 
 #include <thread>
@@ -17,6 +19,26 @@
 #include "views/util_expand_menu_view.h"
 
 namespace {
+
+// Whether a top-level window of this process has the title.
+bool OwnWindowTitled(const wchar_t* title) {
+    struct Query {
+        const wchar_t* title;
+        bool found = false;
+    } q{title};
+    ::EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* q = reinterpret_cast<Query*>(lp);
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(w, &pid);
+            wchar_t text[64] = {};
+            ::GetWindowTextW(w, text, 64);
+            if (pid == ::GetCurrentProcessId() && std::wcscmp(text, q->title) == 0) q->found = true;
+            return q->found ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&q));
+    return q.found;
+}
 
 using namespace kq;
 using kq::test::ScriptedInstall;
@@ -138,7 +160,8 @@ TEST_F(MenuViewTest, ThePlugInsLiveInTheHostsCallOrder) {
                "PlugA:CallFunction(49,0)"}),
         install_.Trail({"GetActiveView"}));
     // No progress dialog is left, and the frame takes input again.
-    EXPECT_EQ(nullptr, ::FindWindowW(nullptr, L"Loading the setting screens..."));
+    // (This process's windows: other tests of the run share the desktop.)
+    EXPECT_FALSE(OwnWindowTitled(L"Loading the setting screens..."));
     EXPECT_TRUE(::IsWindowEnabled(frame_->hwnd()));
 
     // Shown: the group, A, B, the module without optional exports, and D

@@ -13,6 +13,7 @@
 #include "base/bounded.h"
 #include "plugin/scripted/scripted_host.h"
 #include "recording_sink.h"
+#include "tests/app/private_install.h"
 
 namespace fs = std::filesystem;
 using namespace kq;
@@ -47,13 +48,7 @@ private:
 class PluginSettingsAcrossRuns : public testing::Test {
 protected:
     PluginSettingsAcrossRuns() : install_(L"runs") {
-        const fs::path dist = kq::test::ScriptedInstall::DistFolder();
-        for (const auto& e : fs::directory_iterator(dist)) {
-            const auto ext = e.path().extension().wstring();
-            if (ext == L".ini" || ext == L".INI" || ext == L".json")
-                fs::copy_file(e.path(), install_.Folder() / e.path().filename());
-        }
-        install_.AddLanguages();
+        kq::test::CopyInstalledData(install_.Folder());
         fs::create_directories(install_.Folder() / L"common");
         fs::create_directories(install_.Folder() / L"user");
         install_.AddPlugin(L"PlugA", "BlockId=300\r\nBlockKind=7\r\nBlockSize=48\r\n");

@@ -43,6 +43,7 @@ class RecStatus : public fw::View, public IStatusPane {
 public:
     RecStatus(const PaneContext& ctx, PaneLog& log) : log_(log) { Create(ctx.parent, ctx.id, {}); }
     int32_t errorType = 0;
+    PrinterInfoState infoState{3, 1, kPrinterInfoNoError, 0}; // kMsgPrinterInfoQuery's answer
     WPARAM lastWp = 0;
     LPARAM lastLp = 0;
     HWND Window() const override { return hwnd(); }
@@ -64,6 +65,12 @@ public:
             lastLp = lp;
             if (msg == kMsgStatusQuery && wp) *reinterpret_cast<int32_t*>(wp) = errorType;
             return 77; // the frame answers 0 whatever the view answers
+        }
+        if (msg == kMsgPrinterInfoQuery) { // the frame passes the answer on
+            log_.statusMessages.push_back(msg);
+            lastWp = wp;
+            if (auto* out = reinterpret_cast<PrinterInfoState*>(lp)) *out = infoState;
+            return lp ? 1 : 0;
         }
         return fw::View::WindowProc(msg, wp, lp);
     }

@@ -13,7 +13,7 @@
 #include "base/bounded.h"
 #include "base/text.h"
 #include "recording_sink.h"
-#include "temp_folder.h"
+#include "tests/app/private_install.h"
 #include "tests/vprinter/vprinter_fixture.h"
 
 namespace fs = std::filesystem;
@@ -24,22 +24,11 @@ namespace {
 // A whole installation folder, copied from the build's.
 class InstalledStartup : public testing::Test {
 protected:
-    InstalledStartup() : root_(L"installed") {
-        fs::copy(fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist", App(), fs::copy_options::recursive);
-        fs::create_directories(root_.Path() + L"\\common");
-        fs::create_directories(root_.Path() + L"\\user");
-    }
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
+    InstalledStartup() : install_(L"installed", test::PrivateInstall::Copy::Installation) {}
+    fs::path App() const { return install_.App(); }
 
     StartupOptions Options(const std::wstring& commandLine) {
-        StartupOptions o;
-        o.appFolder = App().wstring() + L"\\";
-        o.folderBases = {root_.Path() + L"\\common", root_.Path() + L"\\user"};
-        o.commandLine = commandLine;
-        o.useProcessCommandLine = false;
-        o.messageSink = &sink_;
-        o.showSplash = false;
-        return o;
+        return install_.Options(commandLine, &sink_);
     }
 
     std::wstring LoadedModel(CKQUtilApp& app) {
@@ -50,7 +39,7 @@ protected:
 
     static std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-    kqtest::TempFolder root_;
+    test::PrivateInstall install_;
     test::RecordingSink sink_;
 };
 

@@ -6,14 +6,16 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/kqutil_app.h"
 #include "base/bounded.h"
 #include "base/win_handles.h"
 #include "recording_sink.h"
-#include "temp_folder.h"
+#include "tests/app/private_install.h"
 #include "tests/engines/test_engine_record.h"
 
 namespace fs = std::filesystem;
@@ -70,43 +72,25 @@ private:
     DialogScript& script_;
 };
 
-// A private installation: the installation folder's data files, and base
-// folders for the work and user folders.
+// A private installation of the data files, a recording message box and a scripted printer
+// selection dialog.
 class StartupTest : public testing::Test {
 protected:
-    StartupTest() : root_(L"startup") {
-        const fs::path dist = fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist";
-        fs::create_directories(App());
-        for (const auto& e : fs::directory_iterator(dist)) {
-            auto ext = e.path().extension().wstring();
-            if (ext == L".ini" || ext == L".INI" || ext == L".json")
-                fs::copy_file(e.path(), App() / e.path().filename());
-        }
-        fs::copy(dist / L"LANG", App() / L"LANG", fs::copy_options::recursive);
-        fs::create_directories(root_.Path() + L"\\common");
-        fs::create_directories(root_.Path() + L"\\user");
-    }
+    StartupTest() : install_(L"startup") {}
 
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
-    std::wstring Work() const { return root_.Path() + L"\\common\\ZYMET\\KQUTL"; }
+    fs::path App() const { return install_.App(); }
+    std::wstring Work() const { return install_.Common() + L"\\ZYMET\\KQUTL"; }
 
     StartupOptions Options(const std::wstring& commandLine) {
-        StartupOptions o;
-        o.appFolder = App().wstring() + L"\\";
-        o.folderBases = {root_.Path() + L"\\common", root_.Path() + L"\\user"};
-        o.commandLine = commandLine;
-        o.useProcessCommandLine = false;
-        o.messageSink = &sink_;
+        StartupOptions o = install_.Options(commandLine, &sink_);
         o.isAdministrator = [this] { return admin_; };
         o.printerDialog = [this](const AppData& record, const PrinterSelectContext&) {
             return std::make_unique<ScriptedDialog>(record, script_);
         };
-        o.commLibrary = L"KQComm-not-installed.dll";
-        o.showSplash = false;
         return o;
     }
 
-    kqtest::TempFolder root_;
+    test::PrivateInstall install_;
     test::RecordingSink sink_;
     DialogScript script_;
     bool admin_ = true;
@@ -241,7 +225,7 @@ TEST_F(StartupTest, StartUpEndsInTheMainWindowInFrontOfOthers) {
     HWND w = frame->hwnd();
     EXPECT_EQ(w, app.MainWindow());
     EXPECT_TRUE(::IsWindowVisible(w));
-    EXPECT_EQ(L"KQUtility Ver.1.0.0", frame->GetText()); // UtilityName, UtilityVersion
+    EXPECT_EQ(L"KQUtility Ver.1.0.0", frame->GetText());            // UtilityName, UtilityVersion
     EXPECT_FALSE(::GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST); // in front, not on top
     // The property a second instance looks for, taken away with the window.
     const std::wstring property = CKQUtilApp::InstanceProperty(L"KQ-R80");
@@ -306,6 +290,12 @@ TEST_F(StartupTest, SettingsRestoredAtStartAndSavedAtExit) {
         app.InitInstance();
         ASSERT_EQ(app.PluginData().Register(&desc), 0);
         ASSERT_EQ(app.PluginData().WriteBlock(42, image.data(), 48), 0);
+        // The shell's printer information block, as a read of that run filled it.
+        PrinterInfoBlock info{};
+        ASSERT_EQ(app.PluginData().ReadBlock(kPrinterInfoBlockId, &info, sizeof info), 0);
+        info.filled = 1;
+        std::wcscpy(info.productName, L"KQ-R80");
+        ASSERT_EQ(app.PluginData().WriteBlock(kPrinterInfoBlockId, &info, sizeof info), 0);
         app.PluginData().SetSaveFlag(1); // a plug-in asked for the save
         app.ExitInstance();
     }
@@ -314,16 +304,25 @@ TEST_F(StartupTest, SettingsRestoredAtStartAndSavedAtExit) {
 
     CKQUtilApp again(Options(L"/bM"));
     again.InitInstance();
-    ASSERT_EQ(again.PluginData().GetCount(), 1);
+    // The plug-in's block and the shell's printer information block, which the
+    // shell registered before the restore, so the saved one is kept.
+    ASSERT_EQ(again.PluginData().GetCount(), 2);
     std::vector<uint8_t> back(48);
     again.PluginData().ReadBlock(42, back.data(), 48);
     EXPECT_EQ(back[47], 0x3C);
+    PrinterInfoBlock info{};
+    ASSERT_EQ(again.PluginData().ReadBlock(kPrinterInfoBlockId, &info, sizeof info), 0);
+    EXPECT_EQ(info.filled, 1);
+    EXPECT_EQ(std::wstring(info.productName), L"KQ-R80");
     again.ExitInstance();
 
     // mL: no automatic restore.
     CKQUtilApp listed(Options(L"/bM /mL"));
     listed.InitInstance();
-    EXPECT_EQ(listed.PluginData().GetCount(), 0);
+    EXPECT_EQ(listed.PluginData().GetCount(), 1); // only the shell's own block, unfilled
+    PrinterInfoBlock fresh{};
+    ASSERT_EQ(listed.PluginData().ReadBlock(kPrinterInfoBlockId, &fresh, sizeof fresh), 0);
+    EXPECT_EQ(fresh.filled, 0);
     listed.ExitInstance();
 }
 

@@ -42,6 +42,13 @@ TEST(Text, PercentSIsTheOnlyPlaceholder) {
         EXPECT_EQ(kq::ReplacePercentS(c.text, c.value), c.expected) << c.text;
 }
 
+TEST(Text, PercentSLimitReplacesOnlyTheFirstOnes) {
+    EXPECT_EQ(kq::ReplacePercentS(L"%s cut on %s", L"KQ-R80", 1), L"KQ-R80 cut on %s");
+    EXPECT_EQ(kq::ReplacePercentS(L"%s-%s-%s", L"a", 2), L"a-a-%s");
+    EXPECT_EQ(kq::ReplacePercentS(L"%s", L"a", 0), L"%s");
+    EXPECT_EQ(kq::ReplacePercentS(L"none", L"a", 1), L"none");
+}
+
 TEST(Bounded, CopiesCutsAndAlwaysTerminates) {
     wchar_t buf[5];
     for (auto& c : buf)

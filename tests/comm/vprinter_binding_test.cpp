@@ -145,6 +145,60 @@ TEST_P(VprinterBindingTest, LinkLossIsReportedAndThePortReopensAfterRestore) {
     EXPECT_TRUE(kq::test::PollUntil([&] { return manager_.SelectAndOpen(nullptr, 1) == 0; }));
 }
 
+// The library keeps watching a port whose link broke: once the printer
+// answers again it connects by itself, switches automatic status on again on
+// the new connection (the host had it on), and the first status word reports
+// the link as back. Nothing is asked of the library meanwhile.
+TEST_P(VprinterBindingTest, ALostLinkComesBackByItselfWithAutomaticStatus) {
+    ASSERT_EQ(manager_.SelectAndOpen(port_.get(), 1), 0);
+    ASSERT_EQ(comm().RegistRawStatusCallBack(&RawStatusSink::Raw, &sink_), 0);
+    SwitchOnAutoStatus();
+    ASSERT_TRUE(sink_.WaitFor([](const StatusReport& r) { return r.type == 1; }));
+    ASSERT_EQ(printer_.Control("drop").rfind("ok", 0), 0u);
+    ASSERT_TRUE(sink_.WaitFor([](const StatusReport& r) { return r.type == 999; }));
+    sink_.Clear();
+
+    ASSERT_EQ(printer_.Control("restore").rfind("ok", 0), 0u);
+    ASSERT_TRUE(sink_.WaitFor([](const StatusReport& r) { return r.type == 1; }, 15000));
+    uint32_t status = 0;
+    EXPECT_EQ(comm().GetStatus(&status), 0);
+    // Requests and replies go over the new connection.
+    vp::Bytes query = vp::EncodeIdentityQuery(vp::IdentityField::TypeName);
+    uint32_t written = 0;
+    ASSERT_EQ(comm().Write(query.data(), static_cast<uint32_t>(query.size()), &written, -1), 0);
+    auto reply = ReadReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, vp::ReplyKind::Identity);
+    // Automatic status is on there: a change arrives.
+    ASSERT_EQ(printer_.Control("status 30 00 00 00").rfind("ok", 0), 0u);
+    EXPECT_TRUE(sink_.WaitFor(
+        [](const StatusReport& r) { return r.type == 1 && (r.value & 0xFF) == 0x30; }));
+    // A second loss is watched for as the first.
+    sink_.Clear();
+    ASSERT_EQ(printer_.Control("drop").rfind("ok", 0), 0u);
+    ASSERT_TRUE(sink_.WaitFor([](const StatusReport& r) { return r.type == 999; }));
+    ASSERT_EQ(printer_.Control("restore").rfind("ok", 0), 0u);
+    EXPECT_TRUE(sink_.WaitFor([](const StatusReport& r) { return r.type == 1; }, 15000));
+}
+
+// A port the host closed is not watched: after the printer is back the
+// library holds no connection until the host opens the port.
+TEST_P(VprinterBindingTest, AClosedPortIsNotReconnected) {
+    ASSERT_EQ(manager_.SelectAndOpen(port_.get(), 1), 0);
+    ASSERT_EQ(comm().RegistRawStatusCallBack(&RawStatusSink::Raw, &sink_), 0);
+    SwitchOnAutoStatus();
+    ASSERT_EQ(printer_.Control("drop").rfind("ok", 0), 0u);
+    ASSERT_TRUE(sink_.WaitFor([](const StatusReport& r) { return r.type == 999; }));
+    EXPECT_EQ(comm().Close(), 0);
+    sink_.Clear();
+    ASSERT_EQ(printer_.Control("restore").rfind("ok", 0), 0u);
+    // A connection of the library would show as a client of the printer.
+    EXPECT_FALSE(sink_.WaitFor([](const StatusReport&) { return true; }, 1500));
+    EXPECT_EQ(printer_.Control("clients"), "ok 0");
+    uint32_t status = 0;
+    EXPECT_NE(comm().GetStatus(&status), 0);
+}
+
 TEST_P(VprinterBindingTest, PortHeldByAnotherClientIsInUseUntilItLeaves) {
     kq::test::PrinterClient other;
     ASSERT_TRUE(GetParam() ? other.OpenTcp(printer_.address())

@@ -17,7 +17,7 @@ Options Ok(const Args& args) {
 }
 
 std::uint32_t Ip(const char* t) {
-    return *netcfg::ParseDotted(t);
+    return *kq::ParseIpv4(t);
 }
 
 TEST(CommandLine, Commands) {

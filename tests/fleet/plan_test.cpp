@@ -9,7 +9,7 @@ namespace kq::fleet {
 namespace {
 
 std::uint32_t Ip(const char* t) {
-    return *netcfg::ParseDotted(t);
+    return *kq::ParseIpv4(t);
 }
 
 PrinterSettings Printer() {

@@ -13,7 +13,7 @@ namespace kq::fleet {
 namespace {
 
 std::uint32_t Ip(const char* text) {
-    return *netcfg::ParseDotted(text);
+    return *kq::ParseIpv4(text);
 }
 
 const char kGood[] = "\xEF\xBB\xBF# Shop printers\r\n"

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "fw/app.h"
+#include "tests/poll_until.h"
 
 namespace kqtest {
 
@@ -22,13 +23,10 @@ inline void PumpPending() {
 
 // Pumps until `done` holds or `ms` have passed; returns done().
 inline bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-    ULONGLONG end = ::GetTickCount64() + ms;
-    while (!done()) {
-        if (::GetTickCount64() >= end) return done();
+    return kq::test::PollUntil(done, ms, [] {
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         PumpPending();
-    }
-    return true;
+    });
 }
 
 inline void PumpFor(DWORD ms) {

@@ -228,9 +228,11 @@ bool ChoosePrinter(const Process& app, HWND dialog, int column, const std::wstri
 // The menu definitions as installed (data/menus): the interactive one, the one
 // with the maintenance first (modes 1 and 110), and the settings only (5, 6, 7).
 const std::vector<std::wstring> kInteractiveMenu = {
-    L"Printer Settings", L"Memory Switches", L"Customize Values", L"Maintenance", L"Printer Test"};
-const std::vector<std::wstring> kLogoMenu = {L"Maintenance", L"Printer Test", L"Printer Settings",
-                                             L"Memory Switches", L"Customize Values"};
+    L"Information",      L"Printer Information", L"Printer Settings", L"Memory Switches",
+    L"Customize Values", L"Maintenance",         L"Printer Test"};
+const std::vector<std::wstring> kLogoMenu = {
+    L"Maintenance",      L"Printer Test", L"Printer Settings",   L"Memory Switches",
+    L"Customize Values", L"Information",  L"Printer Information"};
 const std::vector<std::wstring> kSettingsMenu = {L"Printer Settings", L"Memory Switches",
                                                  L"Customize Values"};
 
@@ -341,6 +343,7 @@ TEST(Installer, SilentInstallEveryStartModeSilentUninstall) {
         // registered by the installed port tool, as a site registers a printer.
         kq::test::VirtualPrinterOptions options;
         options.programFolder = InstallDir().wstring();
+        options.typeName = "KQ-R80"; // a KQ-R80 to the read at connect, no "other model" box
         kq::test::VirtualPrinter printer(options);
         ASSERT_TRUE(printer.Start()) << printer.error();
         Process tool = Start(InstallDir() / L"kqport.exe",

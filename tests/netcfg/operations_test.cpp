@@ -264,7 +264,9 @@ TEST_F(Ops, SelfTestSendsTheSnmpSetAndIgnoresSilence) {
 }
 
 TEST_F(Ops, ListUpAndGetNic) {
-    ASSERT_EQ(ops::ZTSListUp(0xFFFFFFFF, 1), 1);
+    // 20 s in the fixture's scaled time is one real second: the device thread's reply must make
+    // it on a loaded machine too (50 ms did not always).
+    ASSERT_EQ(ops::ZTSListUp(0xFFFFFFFF, 20), 1);
     ZTS_NIC_INFO info;
     ASSERT_EQ(ops::ZTSGetNIC(0, &info), 0);
     EXPECT_EQ(info.address, A());

@@ -31,16 +31,6 @@ TEST(MacText, PairsGiveBytesAndAnythingElseGivesFF) {
     EXPECT_EQ(FormatMacText({0x00, 0x26, 0xAB, 0x0A, 0xBC, 0xFF}), "0026AB0ABCFF");
 }
 
-TEST(DottedAddress, OnlyFourDecimalOctets) {
-    EXPECT_EQ(ParseDotted("10.77.1.2"), 0x02014D0Au);
-    EXPECT_EQ(ParseDotted("255.255.255.255"), 0xFFFFFFFFu);
-    EXPECT_EQ(ParseDotted("0.0.0.0"), 0u);
-    for (const char* bad : {"", "10.77.1", "10.77.1.2.3", "10.77.1.256", "10.77..2", "10.77.1.2 ",
-                            " 10.77.1.2", "10.77.1.-2", "1.2.3.0004", "a.b.c.d", "10.77.1.2/24"})
-        EXPECT_FALSE(ParseDotted(bad)) << bad;
-    EXPECT_EQ(FormatDotted(0x02014D0Au), "10.77.1.2");
-}
-
 TEST(ProcedureCode, PasswordCodesStayEveryOtherFailureIsTwo) {
     const std::pair<int, int> cases[] = {{0, 0},  {-8, 10000}, {-12, 10001}, {-1, 2},
                                          {-2, 2}, {-3, 2},     {-4, 2},      {-5, 2},

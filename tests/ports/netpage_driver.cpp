@@ -48,6 +48,7 @@
 #include "ports/page_table.h"
 #include "ports/port_lists.h"
 #include "res/resource.h"
+#include "tests/poll_until.h"
 #include "wlan/restore_record.h"
 #include "wlan/wlan_client.h"
 
@@ -103,12 +104,7 @@ public:
 
 // Runs until `done` holds or `ms` pass, the thread's messages dispatched meanwhile.
 bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-    const ULONGLONG end = ::GetTickCount64() + ms;
-    while (!done()) {
-        if (::GetTickCount64() > end) return false;
-        fw::WaitPumping(nullptr, 10);
-    }
-    return true;
+    return kq::test::PollUntil(done, ms, [] { fw::WaitPumping(nullptr, 10); });
 }
 
 // A top-level window of this thread holding a control with this id, other than `not`.

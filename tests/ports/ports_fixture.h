@@ -34,6 +34,7 @@
 #include "ports/port_page.h"
 #include "ports/port_validation.h"
 #include "tests/app/recording_sink.h"
+#include "tests/service_table.h"
 #include "tests/select/registry_test.h"
 #include "tests/select/select_fixture.h"
 #include "vprinter/vprinter_fixture.h"
@@ -132,18 +133,6 @@ inline DWORD RunProgram(const std::wstring& program, const std::wstring& argumen
     ::GetExitCodeProcess(process.get(), &code);
     return code;
 }
-
-// IRequestApp over a table of services.
-class ServiceTable : public IRequestApp {
-public:
-    std::map<uint32_t, void*> services;
-    int32_t GetService(uint32_t type, void** out) override {
-        auto it = services.find(type);
-        if (it != services.end() && out) *out = it->second;
-        return 0;
-    }
-    int32_t Reserved(intptr_t, intptr_t) override { return 0; }
-};
 
 // The application's services over real parts, and a virtual printer with
 // local ports for the pages: SERIAL1, SERIAL2, LPT1, USB1 and BT1.

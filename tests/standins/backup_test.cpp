@@ -17,6 +17,7 @@
 #include "standins/backup/backup_file.h"
 #include "standins/plugins/common/screen_ids.h"
 #include "standins/plugins/common/setting_list_ids.h"
+#include "tests/plugin/data_blocks.h"
 
 using namespace kq;
 using namespace kq::screens;
@@ -29,18 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Blocks = std::map<int32_t, std::vector<uint8_t>>;
-
-Blocks BlocksOf(IPluginDataMgr& data) {
-    Blocks out;
-    for (int32_t i = 0; i < data.GetCount(); ++i) {
-        PluginBlockDesc d{};
-        if (data.GetBlockInfo(i, &d) != kPluginDataOk) continue;
-        std::vector<uint8_t> image(static_cast<size_t>(d.size));
-        if (data.ReadBlock(d.id, image.data(), d.size) == kPluginDataOk) out[d.id] = image;
-    }
-    return out;
-}
+using kq::test::Blocks;
+using kq::test::BlocksOf;
 
 std::vector<uint8_t> ReadBytes(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);

@@ -190,6 +190,9 @@ TEST_F(StandinTest, InstalledKqportRefusesEntriesThePrinterListWouldNotShow) {
         {L"add COM MYPORT KQ-R80", 0,
          "warning: the device path \"pipe://kq/MYPORT\" names no ZSDPRT"},
         {L"add COM ZSDPRT009 KQ-R58 pipe://kq/ZSDPRT009", 0, ""},
+        // A port under a folder of its own (the benchmarks' and tests' private pipes) is listed
+        // with its port segment like any other.
+        {L"add COM ZSDPRT010 KQ-R58 pipe://kq/vpt-1/ZSDPRT010", 0, ""},
         {L"add NET 127.0.0.9 KQ-R80", 0, ""},
     };
     std::string out;
@@ -205,6 +208,7 @@ TEST_F(StandinTest, InstalledKqportRefusesEntriesThePrinterListWouldNotShow) {
     ASSERT_EQ(RunKqport(L"list", out, kqport), 0);
     EXPECT_EQ(out, "COM\tMYPORT\tpipe://kq/MYPORT\tKQ-R80\n"
                    "COM\tZSDPRT009\tpipe://kq/ZSDPRT009\tKQ-R58\n"
+                   "COM\tZSDPRT010\tpipe://kq/vpt-1/ZSDPRT010\tKQ-R58\n"
                    "NET\t127.0.0.9\ttcp://127.0.0.9:9100\tKQ-R80\n");
 }
 

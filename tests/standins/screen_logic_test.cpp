@@ -1,6 +1,7 @@
 // What the setting screens decide without a window: the model files' groups
 // with their rules, the values with their pending and read states, the block
-// they keep, the rows of a list, and controls that follow the pane's size.
+// they keep, the rows of a list, controls that follow the pane's size, and
+// what the printer information screen says about the read.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "standins/plugins/common/model_settings.h"
 #include "standins/plugins/common/setting_items.h"
 #include "standins/plugins/common/setting_values.h"
+#include "standins/plugins/printerinfo/printer_info_rules.h"
 
 using namespace kq::screens;
 
@@ -283,4 +285,58 @@ TEST(ScreenLayout, ControlsFollowTheEdgesTheyAreAnchoredTo) {
     EXPECT_EQ(Anchored(b, 400, 300, 380, 290, kAnchorAll), (Box{10, 20, 90, 30}));
     EXPECT_EQ(Anchored(b, 400, 300, 380, 290, kAnchorTopLeft), b);
     EXPECT_EQ(Anchored(b, 400, 300, 200, 100, kAnchorAll), (Box{10, 20, 10, 20}));
+}
+
+// The printer information screen: its line and whether it shows the block's
+// identity, from the block's filled flag and the state of the shell's read.
+TEST(PrinterInfoScreen, TheLineAndTheFieldsFollowTheRead) {
+    struct Case {
+        const char* name;
+        InfoFacts facts;
+        InfoShown shown;
+    };
+    auto facts = [](bool filled, int32_t reads, bool identified, int32_t error,
+                    bool noLibrary = false) {
+        InfoFacts f;
+        f.blockFilled = filled;
+        f.stateKnown = true;
+        f.reads = reads;
+        f.identified = identified;
+        f.error = error;
+        f.noLibrary = noLibrary;
+        return f;
+    };
+    InfoFacts offline = facts(true, 0, false, -1);
+    offline.offline = true;
+    InfoFacts running = facts(true, 1, true, -1);
+    running.running = true;
+    InfoFacts unknown; // a host without a status strip
+    unknown.blockFilled = true;
+    const Case cases[] = {
+        {"read this run", facts(true, 1, true, -1), {InfoLine::Read, true, true}},
+        {"a screen could not read", facts(true, 2, true, 2), {InfoLine::ItemFailed, true, true}},
+        {"saved, not read yet", facts(true, 0, false, -1), {InfoLine::Saved, true, true}},
+        {"nothing yet", facts(false, 0, false, -1), {InfoLine::NotRead, false, true}},
+        // A failed read hides what an earlier printer left in the block.
+        {"another model", facts(true, 1, false, 0), {InfoLine::OtherModel, false, true}},
+        {"no product name", facts(true, 1, false, 1), {InfoLine::NoProduct, false, true}},
+        {"no library", facts(true, 1, false, -1, true), {InfoLine::NoLibrary, false, true}},
+        {"no library, a screen failed",
+         facts(false, 1, false, 2, true),
+         {InfoLine::NoLibrary, false, true}},
+        {"not identified, a screen failed",
+         facts(true, 1, false, 2),
+         {InfoLine::ItemFailed, false, true}},
+        {"port not reopened", facts(true, 3, false, -1), {InfoLine::Unreachable, false, true}},
+        {"reading", running, {InfoLine::Reading, true, false}},
+        {"offline", offline, {InfoLine::Offline, true, false}},
+        {"no state", unknown, {InfoLine::Saved, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InfoShown shown = DescribePrinterInfo(c.facts);
+        EXPECT_EQ(static_cast<int>(shown.line), static_cast<int>(c.shown.line));
+        EXPECT_EQ(shown.fields, c.shown.fields);
+        EXPECT_EQ(shown.readable, c.shown.readable);
+    }
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "base/bounded.h"
-#include "screen_host.h"
+#include "screen_test.h"
 #include "standins/plugins/common/screen_ids.h"
 #include "standins/plugins/common/setting_list_ids.h"
 #include "standins/plugins/printertest/printer_test_ids.h"
@@ -23,17 +23,9 @@ using kq::test::PluginModule;
 
 namespace {
 
-class ScreensOffline : public ::testing::Test {
+class ScreensOffline : public kq::test::ScreenTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(host_.Start()) << host_.error(); }
-    std::wstring Value(PluginModule* m, const std::wstring& setting) {
-        return kq::test::SettingValue(m->View(), setting);
-    }
-    bool Choose(PluginModule* m, const std::wstring& setting, const std::wstring& value) {
-        return kq::test::ChooseSetting(m->View(), setting, value);
-    }
-
-    kq::test::ScreenHost host_{kq::test::ScreenHostOptions{false}};
+    ScreensOffline() : ScreenTest(kq::test::ScreenHostOptions{false}) {}
 };
 
 TEST_F(ScreensOffline, BlocksRoundTripThroughTheSettingFileWithTheOperatorsChanges) {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "kq/engine_ops.h"
-#include "screen_host.h"
+#include "screen_test.h"
 #include "standins/plugins/common/screen_ids.h"
 #include "standins/plugins/common/setting_list_ids.h"
 #include "standins/plugins/printertest/printer_test_ids.h"
@@ -28,10 +28,8 @@ using kq::test::WaitFor;
 
 namespace {
 
-class ScreensOnThePrinter : public ::testing::Test {
+class ScreensOnThePrinter : public kq::test::ScreenTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(host_.Start()) << host_.error(); }
-
     // Opens a list screen and waits for the read it makes when first shown.
     PluginModule* OpenList(const wchar_t* file, int32_t block) {
         PluginModule* m = host_.Open(file);
@@ -45,12 +43,6 @@ protected:
             return !e.empty() && (e.front().flags & kEntryRead);
         })) << "the screen did not read the printer";
     }
-    std::wstring Value(PluginModule* m, const std::wstring& setting) {
-        return kq::test::SettingValue(m->View(), setting);
-    }
-    bool Choose(PluginModule* m, const std::wstring& setting, const std::wstring& value) {
-        return kq::test::ChooseSetting(m->View(), setting, value);
-    }
     std::string Ctl(const std::string& line) { return host_.printer.Control(line); }
     // Receipts are saved on the printer's side a moment after the data went out.
     bool WaitReceipts(std::size_t n) {
@@ -59,8 +51,6 @@ protected:
             return static_cast<std::size_t>(std::count(r.begin(), r.end(), ' ')) >= n;
         });
     }
-
-    kq::test::ScreenHost host_;
 };
 
 TEST_F(ScreensOnThePrinter, AMemorySwitchChangedOnTheScreenReachesThePrinter) {

@@ -249,3 +249,68 @@ TEST_F(FormViewOps, ABusyCommunicationLockKeepsTheWindowAnsweringThenRefuses) {
 }
 
 } // namespace
+
+namespace {
+
+// Time jumps on every look, so a wait ends after one round; the rounds are counted.
+class CountingClock : public kq::Clock {
+public:
+    int waits = 0;
+    uint64_t NowMs() override { return now_ += 1000; }
+    void SleepMs(uint32_t) override {}
+    uint32_t RealMs(uint64_t) override {
+        ++waits;
+        return 0;
+    }
+
+private:
+    uint64_t now_ = 0;
+};
+
+bool OtherThreadGets(CRITICAL_SECTION& lock) {
+    bool got = false;
+    std::thread other([&] {
+        got = ::TryEnterCriticalSection(&lock) != 0;
+        if (got) ::LeaveCriticalSection(&lock);
+    });
+    other.join();
+    return got;
+}
+
+} // namespace
+
+// The thread that holds the lock for an operation pumps messages meanwhile; a
+// second operation started from one of them must not get the lock (a critical
+// section lets its owner in again) and close the port under the first. Only
+// the holding operation itself (a view's run, then its worker's) enters again.
+TEST(CommLockGuard, TheHoldingThreadLetsInOnlyItsOwnOperationAgain) {
+    CRITICAL_SECTION lock;
+    ::InitializeCriticalSection(&lock);
+    int first = 0, second = 0;
+    CountingClock clock;
+    {
+        CommLockGuard outer(&lock, &first);
+        ASSERT_TRUE(outer.Enter(nullptr, 1000, clock));
+        EXPECT_TRUE(CommLockGuard::HeldByThisThread(&lock));
+        {
+            CommLockGuard same(&lock, &first);
+            EXPECT_TRUE(same.TryEnter());
+        }
+        CommLockGuard other(&lock, &second);
+        EXPECT_FALSE(other.Enter(nullptr, 1000, clock));
+        EXPECT_EQ(clock.waits, 0); // refused at once: the holder cannot end meanwhile
+        CommLockGuard untagged(&lock);
+        EXPECT_FALSE(untagged.TryEnter());
+        // The refusals left the holder's lock as it was.
+        EXPECT_TRUE(CommLockGuard::HeldByThisThread(&lock));
+        EXPECT_FALSE(OtherThreadGets(lock));
+    }
+    EXPECT_FALSE(CommLockGuard::HeldByThisThread(&lock));
+    EXPECT_TRUE(OtherThreadGets(lock));
+    {
+        // Free again: any operation gets it.
+        CommLockGuard next(&lock, &second);
+        EXPECT_TRUE(next.TryEnter());
+    }
+    ::DeleteCriticalSection(&lock);
+}

@@ -2,11 +2,14 @@
 // per start mode: each reads as a menu with screens, names its plug-ins by
 // bare name (the copy beside the executable), has its display names in every
 // language file, keeps item 2 for the memory switches (the backup export
-// asks item 2 for its source file), and MENUITEM.DAT opens on them.
+// asks item 2 for its source file), and MENUITEM.DAT opens on the printer
+// information screen. Every menu of a mode that works with a printer shows
+// that screen; the file modes' menus hold the settings only.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -84,8 +87,13 @@ TEST(InstalledMenus, EveryStartModeHasASensibleMenu) {
         ASSERT_GE(first, 0);
         EXPECT_TRUE(ids.count(2)) << "item 2 (the backup's source) is in every menu";
         if (mode == 0) {
-            EXPECT_EQ(L"KQMemSwitch.dll", entries[static_cast<size_t>(first)].def.module);
+            EXPECT_EQ(L"KQPrinterInfo.dll", entries[static_cast<size_t>(first)].def.module);
         }
+        const bool fileMode = mode == 5 || mode == 6 || mode == 7;
+        const bool info = std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
+            return e.def.module == L"KQPrinterInfo.dll";
+        });
+        EXPECT_EQ(info, !fileMode) << "the printer information screen";
         const MenuSettings s = ReadMenuSettings(file);
         EXPECT_EQ(32, s.itemHeight);
         EXPECT_EQ(10, ViewFontPoints(s.defaultFontSize));

@@ -128,7 +128,8 @@ bool VirtualPrinter::WriteConfig() {
 bool VirtualPrinter::Start() {
     for (int tries = 0;; ++tries) {
         if (StartOnce()) return true;
-        if (everStarted_ || tries == 4 || error_.find(", 10048)") == std::string::npos) return false;
+        if (everStarted_ || tries == 4 || error_.find(", 10048)") == std::string::npos)
+            return false;
         LARGE_INTEGER t{};
         ::QueryPerformanceCounter(&t);
         std::uint64_t x = static_cast<std::uint64_t>(t.QuadPart) ^
@@ -232,15 +233,6 @@ std::string VirtualPrinter::Control(const std::string& line) {
 std::wstring VirtualPrinter::ReceiptPath(const std::string& which) {
     const std::string answer = Control("receipt " + which);
     return answer.rfind("ok ", 0) == 0 ? Utf8ToWide(answer.substr(3)) : std::wstring();
-}
-
-bool PollUntil(const std::function<bool()>& done, unsigned timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (done()) return true;
-        if (::GetTickCount64() >= end) return false;
-        ::Sleep(20);
-    }
 }
 
 // ---- PrinterClient -------------------------------------------------------------

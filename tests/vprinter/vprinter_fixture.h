@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/win_handles.h"
+#include "tests/poll_until.h"
 #include "vprinter/protocol.h"
 
 namespace kq::test {
@@ -97,9 +98,10 @@ private:
     bool wsa_ = false;
 };
 
-// Asks `done` every few milliseconds until it holds (true) or timeoutMs has
-// passed (false): for a state of another process that no event announces.
-bool PollUntil(const std::function<bool()>& done, unsigned timeoutMs = kPrinterWaitMs);
+// PollUntil (tests/poll_until.h) with the printer's usual bound.
+inline bool PollUntil(const std::function<bool()>& done) {
+    return PollUntil(done, kPrinterWaitMs);
+}
 
 // A client of one printer port, reading framed replies.
 class PrinterClient {

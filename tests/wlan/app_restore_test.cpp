@@ -13,7 +13,7 @@
 
 #include "app/kqutil_app.h"
 #include "app/recording_sink.h"
-#include "app/temp_folder.h"
+#include "tests/app/private_install.h"
 #include "modal_driver.h"
 #include "res/resource.h"
 #include "select/printer_select_dlg.h"
@@ -71,18 +71,7 @@ private:
 
 class AppWlanTest : public ::testing::Test {
 protected:
-    AppWlanTest() : root_(L"appwlan") {
-        const fs::path dist = fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist";
-        fs::create_directories(App());
-        for (const auto& e : fs::directory_iterator(dist)) {
-            auto ext = e.path().extension().wstring();
-            if (ext == L".ini" || ext == L".INI" || ext == L".json")
-                fs::copy_file(e.path(), App() / e.path().filename());
-        }
-        fs::copy(dist / L"LANG", App() / L"LANG", fs::copy_options::recursive);
-        fs::create_directories(root_.Path() + L"\\common");
-        fs::create_directories(root_.Path() + L"\\user");
-    }
+    AppWlanTest() : install_(L"appwlan") {}
     void SetUp() override {
         ASSERT_TRUE(test::StandinLoaded()) << "wlanapi.dll is not the stand-in";
         sink_.answer = IDYES; // the confirmation of the setup
@@ -90,25 +79,16 @@ protected:
     }
     void TearDown() override { wlan::SetPrintSink(nullptr); }
 
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
-
     StartupOptions Options() {
-        StartupOptions o;
-        o.appFolder = App().wstring() + L"\\";
-        o.folderBases = {root_.Path() + L"\\common", root_.Path() + L"\\user"};
-        o.commandLine = L"/bM";
-        o.useProcessCommandLine = false;
-        o.messageSink = &sink_;
+        StartupOptions o = install_.Options(L"/bM", &sink_);
         o.isAdministrator = [] { return true; };
         o.printerDialog = [this](const AppData& record, const PrinterSelectContext& ctx) {
             return std::make_unique<SetupThenCancel>(record, ctx, setupResult_);
         };
-        o.commLibrary = L"KQComm-not-installed.dll";
-        o.showSplash = false;
         return o;
     }
 
-    kqtest::TempFolder root_;
+    test::PrivateInstall install_;
     test::RecordingSink sink_;
     INT_PTR setupResult_ = 0; // of the simple-AP setup run from the printer selection
     std::wstring lines_;

@@ -7,6 +7,7 @@
 #include <objbase.h>
 
 #include "standin_world.h"
+#include "tests/poll_until.h"
 #include "wlan/wlan_client.h"
 
 using namespace kq;
@@ -36,9 +37,7 @@ protected:
     // Runs a scan to its end; the notification thread ends each wait, the clock stays at 0.
     static NetworkScan& RunScan(NetworkScan& scan, bool printersOnly) {
         scan.Start(printersOnly, 0);
-        const ULONGLONG deadline = ::GetTickCount64() + 20000;
-        while (!scan.Poll(0) && ::GetTickCount64() < deadline)
-            ::Sleep(5);
+        kq::test::PollUntil([&] { return scan.Poll(0); }, 20000);
         return scan;
     }
 

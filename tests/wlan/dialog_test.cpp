@@ -22,6 +22,7 @@
 #include "res/resource.h"
 #include "modal_driver.h"
 #include "standin_world.h"
+#include "tests/service_table.h"
 #include "vprinter/vprinter_fixture.h"
 #include "wlan/simple_ap_dlg.h"
 
@@ -36,17 +37,6 @@ namespace {
 std::wstring Dist() {
     return std::wstring(_wgetenv(L"KQ_BUILD_DIR")) + L"\\dist\\";
 }
-
-class Services : public IRequestApp {
-public:
-    std::map<uint32_t, void*> table;
-    int32_t GetService(uint32_t type, void** out) override {
-        auto it = table.find(type);
-        if (it != table.end() && out) *out = it->second;
-        return 0;
-    }
-    int32_t Reserved(intptr_t, intptr_t) override { return 0; }
-};
 
 class Messages : public IMessageBox {
 public:
@@ -81,8 +71,8 @@ protected:
         localize_.SetLanguage(0x0409);
         models_.SetFolder(Dist().c_str());
         ASSERT_TRUE(models_.LoadModel(L"KQ-R80"));
-        app_.table = {{kServiceLocalize, static_cast<ILocalizeManager*>(&localize_)},
-                      {kServiceModelInfo2, static_cast<IModelInfoManager*>(&models_)}};
+        app_.services = {{kServiceLocalize, static_cast<ILocalizeManager*>(&localize_)},
+                         {kServiceModelInfo2, static_cast<IModelInfoManager*>(&models_)}};
         services_.requestApp = &app_;
         services_.messageBox = &messages_;
         services_.restore = &record_;
@@ -125,7 +115,7 @@ protected:
                 {nullptr, [this, &dlg] { Click(dlg, IDOK); }}};
     }
 
-    Services app_;
+    kq::test::ServiceTable app_;
     CLocalizeManager localize_;
     CModelInfoManager models_;
     Messages messages_;

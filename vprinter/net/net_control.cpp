@@ -26,7 +26,7 @@ std::string Join(const std::deque<std::string>& items) {
 NetSlot* Find(std::vector<std::unique_ptr<NetSlot>>& slots, const std::string& key) {
     for (auto& slot : slots) {
         const NetPrinter& p = *slot->printer;
-        if (p.Identity().name == key || FormatIp(p.Address()) == key ||
+        if (p.Identity().name == key || FormatIpv4(p.Address()) == key ||
             FormatMac(p.Identity().nic.mac) == key)
             return slot.get();
     }
@@ -36,10 +36,10 @@ NetSlot* Find(std::vector<std::unique_ptr<NetSlot>>& slots, const std::string& k
 std::string State(const NetSlot& slot) {
     const NetPrinter& p = *slot.printer;
     const NetSettings& s = p.Settings();
-    std::string out = "ok ip=" + FormatIp(p.Address()) + " mask=" + FormatIp(s.mask) +
-                      " gateway=" + FormatIp(s.gateway) +
+    std::string out = "ok ip=" + FormatIpv4(p.Address()) + " mask=" + FormatIpv4(s.mask) +
+                      " gateway=" + FormatIpv4(s.gateway) +
                       " method=" + (s.method == netcfg::kMethodAuto ? "auto" : "fixed") +
-                      " bound=" + (slot.bound ? FormatIp(slot.bound) : std::string("none")) +
+                      " bound=" + (slot.bound ? FormatIpv4(slot.bound) : std::string("none")) +
                       " restarting=" + (slot.restartDue ? "1" : "0") +
                       " sent=" + std::to_string(slot.sent) +
                       " blocked=" + std::to_string(slot.blocked);
@@ -114,7 +114,7 @@ std::string HandleNetControl(std::vector<std::unique_ptr<NetSlot>>& slots,
         for (auto& slot : slots) {
             const auto& id = slot->printer->Identity();
             out += " " + (id.name.empty() ? std::string("-") : id.name) + "=" +
-                   FormatIp(slot->printer->Address()) + "/" + FormatMac(id.nic.mac);
+                   FormatIpv4(slot->printer->Address()) + "/" + FormatMac(id.nic.mac);
         }
         return out;
     }

@@ -70,7 +70,7 @@ kq::Socket BindUdp(std::uint32_t ip, std::uint16_t& port, std::string& error) {
     int length = sizeof a;
     if (::bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::getsockname(s.get(), reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-        error = WsaText("bind") + " on " + FormatIp(ip) + ":" + std::to_string(port);
+        error = WsaText("bind") + " on " + FormatIpv4(ip) + ":" + std::to_string(port);
         s.reset();
         return s;
     }
@@ -375,7 +375,7 @@ bool NetResponders::Start(const picojson::value& printer, const std::wstring& st
         if (other->printer->Identity().nic.mac == slot->printer->Identity().nic.mac)
             return fail("MAC " + FormatMac(slot->printer->Identity().nic.mac) + " used twice");
         if (other->printer->Address() == slot->printer->Address())
-            return fail("address " + FormatIp(slot->printer->Address()) + " used twice");
+            return fail("address " + FormatIpv4(slot->printer->Address()) + " used twice");
     }
     if (!impl_->Bind(*slot)) return fail(slot->lastError);
     impl_->slots.push_back(std::move(slot));

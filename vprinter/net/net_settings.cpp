@@ -31,7 +31,7 @@ template <typename T> void GetInt(const picojson::value& obj, const char* key, T
 bool GetIp(const picojson::value& obj, const char* key, std::uint32_t& out, std::string& error) {
     std::string text;
     if (!GetString(obj, key, text)) return true;
-    auto ip = ParseIp(text);
+    auto ip = ParseIpv4(text);
     if (!ip) {
         error = std::string("bad address in \"") + key + "\": " + text;
         return false;
@@ -118,7 +118,7 @@ void ReadDns(const picojson::value& d, NetSettings& s) {
         s.dnsServers.count = 0;
         for (const auto& e : servers->get<picojson::array>()) {
             if (s.dnsServers.count >= netcfg::kDnsMaxServers || !e.is<std::string>()) continue;
-            if (auto ip = ParseIp(e.get<std::string>()))
+            if (auto ip = ParseIpv4(e.get<std::string>()))
                 s.dnsServers.servers[s.dnsServers.count++] = *ip;
         }
     }
@@ -154,7 +154,7 @@ bool ReadReplyTo(const picojson::value& net, NetIdentity& id, std::string& error
     }
     for (const auto& cidr : nets) {
         auto slash = cidr.find('/');
-        auto ip = ParseIp(cidr.substr(0, slash));
+        auto ip = ParseIpv4(cidr.substr(0, slash));
         int bits = slash == std::string::npos ? 32 : std::atoi(cidr.c_str() + slash + 1);
         if (!ip || bits < 8 || bits > 32) {
             error = "bad network in \"reply_to\": " + cidr;
@@ -170,29 +170,6 @@ bool ReadReplyTo(const picojson::value& net, NetIdentity& id, std::string& error
 }
 
 } // namespace
-
-std::optional<std::uint32_t> ParseIp(const std::string& text) {
-    unsigned a[4];
-    char tail;
-    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a[0], &a[1], &a[2], &a[3], &tail) != 4)
-        return std::nullopt;
-    std::uint8_t b[4];
-    for (int i = 0; i < 4; ++i) {
-        if (a[i] > 255) return std::nullopt;
-        b[i] = static_cast<std::uint8_t>(a[i]);
-    }
-    std::uint32_t v;
-    std::memcpy(&v, b, 4);
-    return v;
-}
-
-std::string FormatIp(std::uint32_t ip) {
-    std::uint8_t b[4];
-    std::memcpy(b, &ip, 4);
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-    return text;
-}
 
 std::optional<Mac> ParseMac(const std::string& text) {
     if (text.size() != 17) return std::nullopt;
@@ -265,12 +242,12 @@ std::optional<NetConfig> ReadNetConfig(const picojson::value& printer, std::stri
     GetString(printer, "name", id.name);
 
     std::string text;
-    if (!GetString(net, "ip", text) || !ParseIp(text)) {
+    if (!GetString(net, "ip", text) || !ParseIpv4(text)) {
         error = "\"network\" needs \"ip\"";
         return std::nullopt;
     }
-    s.ip = *ParseIp(text);
-    s.mask = *ParseIp("255.255.255.0");
+    s.ip = *ParseIpv4(text);
+    s.mask = *ParseIpv4("255.255.255.0");
     if (!GetIp(net, "mask", s.mask, error) || !GetIp(net, "gateway", s.gateway, error))
         return std::nullopt;
     if (!GetString(net, "mac", text) || !ParseMac(text)) {
@@ -359,9 +336,9 @@ std::optional<NetConfig> ReadNetConfig(const picojson::value& printer, std::stri
 picojson::value SettingsToJson(const NetSettings& s) {
     picojson::object o;
     o["method"] = picojson::value(s.method == netcfg::kMethodAuto ? "auto" : "fixed");
-    o["ip"] = picojson::value(FormatIp(s.ip));
-    o["mask"] = picojson::value(FormatIp(s.mask));
-    o["gateway"] = picojson::value(FormatIp(s.gateway));
+    o["ip"] = picojson::value(FormatIpv4(s.ip));
+    o["mask"] = picojson::value(FormatIpv4(s.mask));
+    o["gateway"] = picojson::value(FormatIpv4(s.gateway));
     o["location"] = picojson::value(s.location);
     o["admin"] = picojson::value(s.admin);
     auto num = [](unsigned v) { return picojson::value(static_cast<double>(v)); };
@@ -373,7 +350,7 @@ picojson::value SettingsToJson(const NetSettings& s) {
         picojson::value(picojson::array{num(s.dnsServers.flag3), num(s.dnsServers.flag4)});
     picojson::array servers;
     for (int i = 0; i < s.dnsServers.count; ++i)
-        servers.emplace_back(FormatIp(s.dnsServers.servers[i]));
+        servers.emplace_back(FormatIpv4(s.dnsServers.servers[i]));
     dns["servers"] = picojson::value(servers);
     o["dns"] = picojson::value(dns);
     picojson::object w;

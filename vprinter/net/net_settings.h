@@ -13,6 +13,7 @@
 
 #include <picojson.h>
 
+#include "base/ipv4_text.h" // addresses in the configuration and on the control channel
 #include "netcfg/packet.h"
 
 namespace kq::vprinter::net {
@@ -57,9 +58,6 @@ struct NetConfig {
     NetSettings defaults; // from the JSON object; a factory reset returns to them
 };
 
-// Dotted IPv4 text to network-order bytes; nothing when malformed.
-std::optional<std::uint32_t> ParseIp(const std::string& text);
-std::string FormatIp(std::uint32_t ip);
 std::optional<Mac> ParseMac(const std::string& text); // "00:26:AB:01:02:03" or '-' separated
 std::string FormatMac(const Mac& mac);
 std::optional<Bytes> ParseHex(const std::string& text); // spaces allowed between bytes

@@ -89,7 +89,8 @@ int32_t CPluginScreen::ChangeMenuState(int32_t state) {
 int32_t CPluginScreen::GetMenuName(const wchar_t*, int32_t, wchar_t* buffer, int32_t bufferLength,
                                    int32_t* needed) {
     const CBaseFormView* view = View();
-    const std::wstring name = view ? view->Texts().TextOr(LangTable::ScreenStrings, 0) : L"";
+    const std::wstring name =
+        view ? view->Texts().TextOr(LangTable::ScreenStrings, MenuNameText()) : L"";
     const int32_t length = static_cast<int32_t>(name.size()) + 1;
     if (!buffer || bufferLength < length) {
         if (needed) *needed = length;

@@ -42,8 +42,8 @@ public:
     HWND ActiveView() const;
     // Writes the default image of the block (our own id only).
     virtual void SetDefaultData(int32_t blockId) = 0;
-    // The menu name: the screen's title text (text 0 of its language screen),
-    // whatever the key. -8 with *needed set when there is no buffer or it is
+    // The menu name: the screen's title text (MenuNameText() of its language
+    // screen), whatever the key. -8 with *needed set when there is no buffer or it is
     // too small, 0 with the name copied.
     int32_t GetMenuName(const wchar_t* key, int32_t keyLength, wchar_t* buffer,
                         int32_t bufferLength, int32_t* needed);
@@ -78,6 +78,8 @@ protected:
     virtual bool HasContent() const { return true; }
     // Refresh the view from the block (code 49, becoming current).
     virtual void Refresh() {}
+    // The screen string that names the screen (its title).
+    virtual int MenuNameText() const { return 0; }
 
 private:
     int32_t blockId_;

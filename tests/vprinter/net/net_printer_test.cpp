@@ -49,8 +49,8 @@ protected:
     }
     static std::uint16_t Result(const Bytes& reply) { return nc::GetBe16(reply, nc::kOffResult); }
     Bytes SetIp(const char* address) {
-        nc::IpSettings s{kMac, nc::kMethodFixed, *ParseIp(address), *ParseIp("255.255.0.0"),
-                         *ParseIp("10.77.0.254")};
+        nc::IpSettings s{kMac, nc::kMethodFixed, *ParseIpv4(address), *ParseIpv4("255.255.0.0"),
+                         *ParseIpv4("10.77.0.254")};
         return Ask(nc::kSet, nc::kObjIpSettings, nc::EncodeIpSettings(s));
     }
 
@@ -105,8 +105,8 @@ TEST_F(Printer, RepliesCarryTheConfiguredValues) {
     EXPECT_TRUE(nc::ListingRetains(nc::kResultExtended, *nic));
     auto ip = nc::DecodeIpSettings(Ask(nc::kQuery, nc::kObjIpSettings));
     ASSERT_TRUE(ip);
-    EXPECT_EQ(FormatIp(ip->address), "10.77.1.10");
-    EXPECT_EQ(FormatIp(ip->mask), "255.255.0.0");
+    EXPECT_EQ(FormatIpv4(ip->address), "10.77.1.10");
+    EXPECT_EQ(FormatIpv4(ip->mask), "255.255.0.0");
     EXPECT_EQ(ip->method, nc::kMethodFixed);
     auto serial = nc::DecodeSerial(Ask(nc::kQuery, nc::kObjSerial));
     ASSERT_TRUE(serial);
@@ -117,7 +117,7 @@ TEST_F(Printer, RepliesCarryTheConfiguredValues) {
     nc::DnsServers dns;
     ASSERT_EQ(nc::DecodeDnsServers(Ask(nc::kQuery, nc::kObjDnsServers), dns), nc::DnsStatus::Ok);
     ASSERT_EQ(dns.count, 1);
-    EXPECT_EQ(FormatIp(dns.servers[0]), "10.77.0.53");
+    EXPECT_EQ(FormatIpv4(dns.servers[0]), "10.77.0.53");
     auto ch = nc::DecodeWlanChannel(Ask(nc::kQuery, nc::kObjWlanChannel));
     ASSERT_TRUE(ch);
     EXPECT_EQ(ch->channel, 6);
@@ -165,7 +165,7 @@ TEST_F(PlainScheme, ProbeAnnouncesNothingAndPasswordsTravelPlain) {
 TEST_F(Printer, SetsNeedALogIn) {
     EXPECT_EQ(Result(SetIp("10.77.1.20")), nc::kResultRefused);
     EXPECT_EQ(Result(Seq(nc::kSubCloseStore, "secret")), nc::kResultRefused);
-    EXPECT_EQ(FormatIp(printer.Address()), "10.77.1.10");
+    EXPECT_EQ(FormatIpv4(printer.Address()), "10.77.1.10");
 }
 
 TEST_F(Printer, NewAddressTakesEffectWithTheClosingStore) {
@@ -173,10 +173,10 @@ TEST_F(Printer, NewAddressTakesEffectWithTheClosingStore) {
     Bytes reply = SetIp("10.77.1.20");
     EXPECT_GE(reply.size(), nc::kMinIpSetReply);
     EXPECT_FALSE(last.store || last.restart);
-    EXPECT_EQ(FormatIp(printer.Address()), "10.77.1.10"); // staged only
+    EXPECT_EQ(FormatIpv4(printer.Address()), "10.77.1.10"); // staged only
     EXPECT_EQ(Result(Seq(nc::kSubCloseStore, "secret")), nc::kResultOk);
     EXPECT_TRUE(last.store && last.restart);
-    EXPECT_EQ(FormatIp(printer.Address()), "10.77.1.20");
+    EXPECT_EQ(FormatIpv4(printer.Address()), "10.77.1.20");
     // Storing without new address settings does not restart the interface.
     ASSERT_EQ(Result(Seq(nc::kSubLogin, "secret")), nc::kResultOk);
     EXPECT_EQ(Result(Seq(nc::kSubCloseStore, "secret")), nc::kResultOk);
@@ -198,12 +198,12 @@ TEST_F(Printer, AutomaticMethodAnswersAtTheObtainedAddress) {
     nc::Sequence store = login;
     store.sub = nc::kSubCloseStore;
     ASSERT_EQ(Result(send(nc::kSet, nc::kObjSequence, nc::EncodeSequence(store))), 0);
-    EXPECT_EQ(FormatIp(p.Address()), "10.77.5.5");
+    EXPECT_EQ(FormatIpv4(p.Address()), "10.77.5.5");
     auto ip = nc::DecodeIpSettings(send(nc::kQuery, nc::kObjIpSettings, {}));
     ASSERT_TRUE(ip);
     EXPECT_EQ(ip->method, nc::kMethodAuto);
-    EXPECT_EQ(FormatIp(ip->address), "10.77.5.5");
-    EXPECT_EQ(FormatIp(ip->mask), "255.255.255.0");
+    EXPECT_EQ(FormatIpv4(ip->address), "10.77.5.5");
+    EXPECT_EQ(FormatIpv4(ip->mask), "255.255.255.0");
 }
 
 TEST_F(Printer, UnusableAddressesAreRefusedAndNotStaged) {
@@ -211,7 +211,7 @@ TEST_F(Printer, UnusableAddressesAreRefusedAndNotStaged) {
     for (const char* bad : {"0.0.0.0", "127.0.0.5", "224.0.0.1", "255.255.255.255"})
         EXPECT_EQ(Result(SetIp(bad)), nc::kResultRefused) << bad;
     Seq(nc::kSubCloseStore, "secret");
-    EXPECT_EQ(FormatIp(printer.Address()), "10.77.1.10");
+    EXPECT_EQ(FormatIpv4(printer.Address()), "10.77.1.10");
 }
 
 TEST_F(Printer, PasswordChangedThroughTheHashedField) {
@@ -244,7 +244,8 @@ TEST_F(Printer, BroadcastSetsAreForTheAddressedMacOnly) {
     Bytes reply = Seq(nc::kSubProbe, "", true, kMac, nc::kSetByMac);
     EXPECT_EQ(reply[nc::kOffType], 'i');
     ASSERT_EQ(Result(Seq(nc::kSubLogin, "secret", true, kMac, nc::kSetByMac)), nc::kResultOk);
-    nc::IpSettings s{kOther, nc::kMethodFixed, *ParseIp("10.77.1.30"), *ParseIp("255.255.0.0"), 0};
+    nc::IpSettings s{kOther, nc::kMethodFixed, *ParseIpv4("10.77.1.30"), *ParseIpv4("255.255.0.0"),
+                     0};
     EXPECT_TRUE(Ask(nc::kSetByMac, nc::kObjIpSettings, nc::EncodeIpSettings(s)).empty());
     s.mac = kMac;
     EXPECT_EQ(Result(Ask(nc::kSetByMac, nc::kObjIpSettings, nc::EncodeIpSettings(s))), 0);
@@ -273,7 +274,7 @@ TEST_F(Printer, FactoryResetReturnsToTheConfiguration) {
     ASSERT_EQ(Result(Seq(nc::kSubLogin, "other")), nc::kResultOk);
     EXPECT_EQ(Result(Seq(nc::kSubFactoryReset, "other")), nc::kResultOk);
     EXPECT_TRUE(last.factoryReset && last.restart);
-    EXPECT_EQ(FormatIp(printer.Address()), "10.77.1.10");
+    EXPECT_EQ(FormatIpv4(printer.Address()), "10.77.1.10");
     EXPECT_EQ(Result(Seq(nc::kSubLogin, "secret")), nc::kResultOk);
 }
 
