@@ -68,7 +68,7 @@ if [ $build = 1 ]; then
 else
     . "$root/scripts/need-build.sh" # --no-build: what the benchmarks run must be there
     need_build "$KQ_BUILD_DIR" "$win/dist/KQUtility.exe" "$bin/kqvprinter.exe" \
-        "$bin/"{model_query,lang_load,comm_roundtrip,netcfg_exchange,gui_responsiveness,batch_save}_bench.exe
+        "$bin/"{model_query,lang_load,comm_roundtrip,printer_list,netcfg_exchange,gui_responsiveness,batch_save}_bench.exe
 fi
 
 mkdir -p "$results" "$prefixes"
