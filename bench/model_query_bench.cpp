@@ -23,8 +23,8 @@
 namespace {
 
 constexpr std::uint32_t kCode = 0x00000106; // PaperWidth/80mm/Standard/PrintableArea
-constexpr int kQueries = 200000;
-constexpr int kRounds = 5;
+constexpr int kQueries = 100000;
+constexpr int kRounds = 9;
 
 std::wstring DefaultFolder() {
     wchar_t exe[MAX_PATH] = {};
@@ -51,17 +51,19 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
-template <typename Query> double Best(Query query, std::int64_t& sum) {
-    double best = 1e30;
-    for (int round = 0; round < kRounds; ++round) {
-        LARGE_INTEGER a, b;
-        ::QueryPerformanceCounter(&a);
-        for (int i = 0; i < kQueries; ++i)
-            sum += query();
-        ::QueryPerformanceCounter(&b);
-        best = std::min(best, Seconds(a, b));
-    }
-    return best;
+// Seconds for one round of kQueries.
+template <typename Query> double Round(Query query, std::int64_t& sum) {
+    LARGE_INTEGER a, b;
+    ::QueryPerformanceCounter(&a);
+    for (int i = 0; i < kQueries; ++i)
+        sum += query();
+    ::QueryPerformanceCounter(&b);
+    return Seconds(a, b);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -93,9 +95,16 @@ int wmain(int argc, wchar_t** argv) {
         return v.is<std::string>() ? std::atoi(v.get<std::string>().c_str()) : 0;
     };
 
+    // Round by round, side by side: the machine's load drifts between rounds.
     std::int64_t sumStore = 0, sumDirect = 0;
-    const double tStore = Best(viaStore, sumStore);
-    const double tDirect = Best(direct, sumDirect);
+    std::vector<double> viaStoreTimes, directTimes, ratio;
+    for (int round = 0; round < kRounds; ++round) {
+        viaStoreTimes.push_back(Round(viaStore, sumStore));
+        directTimes.push_back(Round(direct, sumDirect));
+        ratio.push_back(viaStoreTimes.back() / directTimes.back());
+    }
+    const double tStore = Median(viaStoreTimes);
+    const double tDirect = Median(directTimes);
     if (sumStore != sumDirect) {
         std::fprintf(stderr, "answers differ: %lld vs %lld\n", static_cast<long long>(sumStore),
                      static_cast<long long>(sumDirect));
@@ -103,11 +112,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     const double nsStore = tStore * 1e9 / kQueries;
     const double nsDirect = tDirect * 1e9 / kQueries;
-    std::printf("query 0x%08X on KQ-R80 (answered by KQ-RBASE), best of %d x %d\n", kCode, kRounds,
-                kQueries);
+    std::printf("query 0x%08X on KQ-R80 (answered by KQ-RBASE), median of %d rounds of %d\n", kCode,
+                kRounds, kQueries);
     std::printf("  store GetIntByCode : %8.1f ns/query\n", nsStore);
     std::printf("  direct picojson    : %8.1f ns/query\n", nsDirect);
-    std::printf("  ratio store/direct : %8.2f\n", nsStore / nsDirect);
+    std::printf("  ratio store/direct : %8.2f (median of the rounds' ratios; rounds %.2f-%.2f)\n",
+                Median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()));
     kq::bench::PrintResult("model-query", nsStore, nsDirect, "ns");
 
     // What a printer list row that asks whether its model is available costs: every model file

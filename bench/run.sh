@@ -3,7 +3,7 @@
 # namespaces they make themselves) and prints one table: measure, ours, floor, ratio, goal,
 # MET or MISSED. Exits 0 only when every row is met.
 #   bench/run.sh [--no-build] [BENCH...]
-# BENCH: model lang comm netcfg startup gui setup batch discovery fleet (default: all).
+# BENCH: model lang comm printer netcfg startup gui setup batch discovery fleet (default: all).
 # discovery and fleet need root (network namespaces); without it their rows are not measured.
 # KQ_BUILD_DIR chooses the build (default build). Each benchmark's full output is kept in
 # $KQ_BUILD_DIR/win/bench-results/BENCH.txt.
@@ -22,7 +22,7 @@ if [ "${1:-}" = --no-build ]; then
     build=0
     shift
 fi
-all=(model lang comm netcfg startup gui setup batch discovery fleet)
+all=(model lang comm printer netcfg startup gui setup batch discovery fleet)
 benches=("$@")
 [ ${#benches[@]} -eq 0 ] && benches=("${all[@]}")
 for b in "${benches[@]}"; do
@@ -41,6 +41,7 @@ rows=(
     "model-query|model query by code through the base chain, vs a direct lookup|le|2"
     "lang-screen|one language screen, vs reading the file once|le|3"
     "lang-64k|a 64 KB language section, vs reading the file once|le|3"
+    "lang-screen-first|the same screen's first load after the file changed (no goal)|info|"
     "printer-list|printer list refresh, 200 ports, vs the stand-in's enumeration|le|2"
     "discovery-kept|discovery of 500 printers: replies kept, vs printers answering|ge|1"
     "discovery-end|discovery: end of the listing after the last reply, vs T|over|0.2"
@@ -55,8 +56,8 @@ rows=(
     "netcfg-exchange|network-settings exchange, vs a bare UDP round trip (no goal)|info|"
 )
 
-targets=(model_query_bench lang_load_bench comm_roundtrip_bench netcfg_exchange_bench
-    startup_bench startup_min_dialog gui_responsiveness_bench setup_responsiveness_bench
+targets=(model_query_bench lang_load_bench comm_roundtrip_bench printer_list_bench
+    netcfg_exchange_bench startup_bench startup_min_dialog gui_responsiveness_bench setup_responsiveness_bench
     batch_save_bench vpnet_discovery_bench kqvprinter kqvpnet_host kqfleet kq_dist)
 if [ $build = 1 ]; then
     if [ ! -f "$win/build.ninja" ]; then
@@ -67,7 +68,7 @@ if [ $build = 1 ]; then
 else
     . "$root/scripts/need-build.sh" # --no-build: what the benchmarks run must be there
     need_build "$KQ_BUILD_DIR" "$win/dist/KQUtility.exe" "$bin/kqvprinter.exe" \
-        "$bin/"{model_query,lang_load,comm_roundtrip,netcfg_exchange,gui_responsiveness,batch_save}_bench.exe
+        "$bin/"{model_query,lang_load,comm_roundtrip,printer_list,netcfg_exchange,gui_responsiveness,batch_save}_bench.exe
 fi
 
 mkdir -p "$results" "$prefixes"
@@ -106,6 +107,7 @@ for b in "${benches[@]}"; do
     model) run model ./model_query_bench.exe ;;
     lang) run lang ./lang_load_bench.exe ;;
     comm) run comm ./comm_roundtrip_bench.exe ;;
+    printer) run printer ./printer_list_bench.exe ;;
     netcfg) run netcfg ./netcfg_exchange_bench.exe ;;
     gui) run gui ./gui_responsiveness_bench.exe ;;
     batch) run batch ./batch_save_bench.exe 1 1 ;;

@@ -90,7 +90,28 @@ bool CanCreate(const picojson::object& root, std::string_view path) {
     return true;
 }
 
+void CollectObjectPaths(const picojson::object& object, std::string& path,
+                        std::vector<std::string>& out) {
+    const std::size_t at = path.size();
+    for (const auto& [name, member] : object) {
+        if (name.empty() || name.find('/') != std::string::npos || !member.is<picojson::object>())
+            continue;
+        if (at != 0) path += '/';
+        path += name;
+        out.push_back(path);
+        CollectObjectPaths(member.get<picojson::object>(), path, out);
+        path.resize(at);
+    }
+}
+
 } // namespace
+
+std::vector<std::string> JsonDocument::ObjectPaths() const {
+    std::vector<std::string> out;
+    std::string path;
+    CollectObjectPaths(root_, path, out);
+    return out;
+}
 
 std::int32_t JsonDocument::Parse(std::string_view text) {
     if (text.empty()) return kBadInput;

@@ -43,6 +43,10 @@ public:
     // The same answer as GetString of path + "/val" and "/opt", in one walk.
     bool GetSetting(std::string_view path, std::string& value, std::string* option) const;
 
+    // Every path whose walk ends at an object (names holding "/" and empty names cannot be
+    // walked and are left out), parents before their members.
+    std::vector<std::string> ObjectPaths() const;
+
     bool Empty() const { return root_.empty(); }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "kq/model_info.h"
 
+#include <charconv>
 #include <limits>
 
 namespace kq::model {
@@ -54,25 +55,26 @@ std::string_view CounterKind(std::uint32_t b) {
 bool PaperPath(std::uint32_t b, std::uint32_t mode, std::string_view tail, QueryPath& out) {
     const auto modeName = ModeName(mode);
     if (modeName.empty()) return false;
-    out.path = "PaperWidth/";
+    out = "PaperWidth/";
     const auto width = PaperWidthName(b);
     if (width.empty()) {
         out.needsDefaultWidth = true;
-        out.widthAt = out.path.size();
+        out.widthAt = out.size;
     } else {
-        out.path += width;
+        out += width;
     }
-    out.path += '/';
-    out.path += modeName;
-    out.path += tail;
+    out += "/";
+    out += modeName;
+    out += tail;
     return true;
 }
 
 } // namespace
 
 bool BuildQueryPath(std::uint32_t code, QueryPath& out) {
-    out = QueryPath{};
-    out.path.reserve(48); // the longest path, built without regrowing
+    out.size = 0; // not the whole buffer: a query is often only a few characters long
+    out.needsDefaultWidth = false;
+    out.widthAt = 0;
     const std::uint32_t low = code & 0xFFFFu;
     const std::uint32_t high = code >> 16;
     const std::uint32_t m = low & 0xFF00u;
@@ -83,53 +85,58 @@ bool BuildQueryPath(std::uint32_t code, QueryPath& out) {
 
     switch (group) {
     case 1:
-        out.path = high == 1 ? "ModelName/DLE_DC4" : "ModelName";
+        out = high == 1 ? "ModelName/DLE_DC4" : "ModelName";
         return true;
     case 2:
-        out.path = "DeviceId";
+        out = "DeviceId";
         return true;
     case 3:
-        out.path = "DPI";
+        out = "DPI";
         return true;
     case 4:
-        out.path = "NVSize/";
+        out = "NVSize/";
         if (high == 0)
-            out.path += "Graphics";
+            out += "Graphics";
         else if (high == 1)
-            out.path += "Iamge";
+            out += "Iamge";
         return true;
     case 0x100:
         return PaperPath(b, bits16, "/PrintableArea", out);
     case 0x200: {
         const auto font = FontName(bits24);
         if (font.empty()) return false;
-        return PaperPath(b, bits16, std::string("/Column/").append(font), out);
+        if (!PaperPath(b, bits16, "/Column/", out)) return false;
+        out += font;
+        return true;
     }
     case 0x300:
         if (high == 0xF001)
-            out.path = "DeviceInfo/Support";
+            out = "DeviceInfo/Support";
         else if (high == 0xF002)
-            out.path = "DeviceInfo/CheckCommand";
+            out = "DeviceInfo/CheckCommand";
         else
             return false;
         return true;
     case 0x400:
-        out.path = "MaintenanceCounter/";
-        out.path += CounterKind(b);
-        out.path += '/';
-        if (bits16 == 1) out.path += std::to_string(bits24);
+        out = "MaintenanceCounter/";
+        out += CounterKind(b);
+        out += "/";
+        if (bits16 == 1) {
+            char number[4];
+            out += std::string_view(number, std::to_chars(number, number + 4, bits24).ptr - number);
+        }
         return true;
     case 0x500:
-        out.path = "KQ-i/zPOS-Print/";
-        if (b == 1) out.path += "OFSC";
-        if (high == 0xF001) out.path += "/Support";
+        out = "KQ-i/zPOS-Print/";
+        if (b == 1) out += "OFSC";
+        if (high == 0xF001) out += "/Support";
         return true;
     case 0x600:
-        out.path = "KQ-i/NetworkPrinter/";
-        if (bits16 == 1) out.path += "Count";
+        out = "KQ-i/NetworkPrinter/";
+        if (bits16 == 1) out += "Count";
         return true;
     case 0xF001:
-        out.path = "Support";
+        out = "Support";
         return true;
     default:
         return false;

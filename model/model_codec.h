@@ -11,11 +11,27 @@ namespace kq::model {
 
 // The path a query code addresses. Paper-width codes whose width byte names
 // no width take the model file's default width: then needsDefaultWidth is set
-// and the width's text belongs at widthAt.
+// and the width's text belongs at widthAt. The text is held in place (the
+// longest path a code builds has 45 characters): a query allocates nothing.
 struct QueryPath {
-    std::string path;
+    static constexpr std::size_t kCapacity = 64;
+    char text[kCapacity]; // the first size characters are the path
+    std::size_t size = 0;
     bool needsDefaultWidth = false;
     std::size_t widthAt = 0;
+
+    std::string_view path() const { return {text, size}; }
+    QueryPath& operator=(std::string_view s) {
+        size = 0;
+        return *this += s;
+    }
+    // Text beyond the capacity is dropped; BuildQueryPath never gets there.
+    QueryPath& operator+=(std::string_view s) {
+        const std::size_t n = s.size() < kCapacity - size ? s.size() : kCapacity - size;
+        s.copy(text + size, n);
+        size += n;
+        return *this;
+    }
 };
 
 // False when the code addresses no path at all.

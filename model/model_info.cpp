@@ -12,6 +12,8 @@ bool CModelInfo::Load(const std::wstring& folder, const std::string& modelId) {
     // that could name a file outside the folder is refused.
     if (!kq::model::IsSafeModelId(modelId)) return false;
     if (!parser_.LoadFile(FileName(folder, modelId))) return false;
+    settings_.clear();
+    indexed_ = false;
     id_ = modelId;
     std::string name;
     GetByPath("ModelName", name, &baseId_);
@@ -33,16 +35,39 @@ bool CModelInfo::GetByCode(std::uint32_t code, std::string& value, std::string* 
 
 bool CModelInfo::GetByQuery(const kq::model::QueryPath& query, std::string& scratch,
                             std::string& value, std::string* option) {
-    if (!query.needsDefaultWidth) return GetByPath(query.path, value, option);
+    if (!query.needsDefaultWidth) return FindSetting(query.path(), value, option);
     // The width comes from this file's own default.
-    if (!parser_.Document().GetSetting(kq::model::kDefaultWidthSetting, scratch, nullptr)) {
+    if (!FindSetting(kq::model::kDefaultWidthSetting, scratch, nullptr)) {
         value.clear();
         if (option != nullptr) option->clear();
         return false;
     }
-    scratch.insert(0, query.path, 0, query.widthAt);
-    scratch.append(query.path, query.widthAt);
-    return GetByPath(scratch, value, option);
+    const std::string_view path = query.path();
+    scratch.insert(0, path.substr(0, query.widthAt));
+    scratch.append(path.substr(query.widthAt));
+    return FindSetting(scratch, value, option);
+}
+
+void CModelInfo::IndexSettings() {
+    settings_.clear();
+    indexed_ = true;
+    const auto& doc = parser_.Document();
+    Setting s;
+    for (std::string& path : doc.ObjectPaths()) {
+        if (doc.GetSetting(path, s.value, &s.option)) settings_.emplace(std::move(path), s);
+    }
+}
+
+bool CModelInfo::FindSetting(std::string_view path, std::string& value, std::string* option) const {
+    const auto it = settings_.find(path);
+    if (it == settings_.end()) {
+        value.clear();
+        if (option != nullptr) option->clear();
+        return false;
+    }
+    value = it->second.value;
+    if (option != nullptr) *option = it->second.option;
+    return true;
 }
 
 bool CModelInfo::HasMember(const std::string& path) {

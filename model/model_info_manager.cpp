@@ -50,18 +50,14 @@ bool EndsWith(std::wstring_view s, std::wstring_view tail) {
 } // namespace
 
 template <typename Ask> bool CModelInfoManager::WalkChain(Ask ask) {
-    // A chain that comes back on itself ends once every loaded file was asked.
-    std::string id = modelId_;
-    for (std::size_t asked = 0; asked < models_.size(); ++asked) {
-        const auto it = models_.find(id);
-        if (it == models_.end()) return false;
-        if (ask(*it->second)) return true;
-        id = it->second->BaseId();
+    for (CModelInfo* model : chain_) {
+        if (ask(*model)) return true;
     }
     return false;
 }
 
 void CModelInfoManager::Forget() {
+    chain_.clear();
     models_.clear();
     modelId_.clear();
 }
@@ -91,12 +87,21 @@ bool CModelInfoManager::LoadModelChain(const char* modelId) {
             Forget();
             return false;
         }
+        model->IndexSettings(); // the model in use answers many code queries
         std::string base = model->BaseId();
         models_.emplace(id, std::move(model));
         if (base.empty()) break;
         id = std::move(base);
     }
     modelId_ = requested;
+    // The chain from the requested model through its bases; one that comes back on itself ends
+    // once every loaded file is in it.
+    for (id = requested; chain_.size() < models_.size();) {
+        const auto it = models_.find(id);
+        if (it == models_.end()) break;
+        chain_.push_back(it->second.get());
+        id = it->second->BaseId();
+    }
     return true;
 }
 

@@ -52,4 +52,6 @@ private:
     std::string modelId_;
     std::wstring folder_;
     std::map<std::string, std::unique_ptr<CModelInfo>> models_;
+    // The files of the chain in the order they are asked, resolved once when the chain loads.
+    std::vector<CModelInfo*> chain_;
 };

@@ -22,14 +22,12 @@ std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name) {
     return std::wstring(buf);
 }
 
-// Walks the devices of one view in index order; the first whose values
-// `match` accepts gives its "Port" text.
-std::optional<std::wstring> Walk(const std::wstring& path, REGSAM view,
-                                 const std::function<bool(HKEY)>& match) {
+// Appends the devices of one view in index order.
+void ReadView(const std::wstring& path, REGSAM view, std::vector<OposSnapshot::Device>& out) {
     RegKey root;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, root.put()) !=
         ERROR_SUCCESS)
-        return std::nullopt;
+        return;
     auto step = [&root](DWORD index, std::wstring& name) {
         wchar_t buf[256];
         DWORD len = 256;
@@ -37,23 +35,14 @@ std::optional<std::wstring> Walk(const std::wstring& path, REGSAM view,
         if (rc == ERROR_SUCCESS) name.assign(buf, len);
         return rc;
     };
-    std::optional<std::wstring> found;
     WalkSubKeys(step, [&](const std::wstring& name) {
         RegKey device;
-        if (::RegOpenKeyExW(root.get(), name.c_str(), 0, KEY_READ | view, device.put()) !=
+        if (::RegOpenKeyExW(root.get(), name.c_str(), 0, KEY_READ | view, device.put()) ==
             ERROR_SUCCESS)
-            return false;
-        if (!match(device.get())) return false;
-        found = ReadText(device.get(), L"Port");
-        return found.has_value();
+            out.push_back(
+                {ReadText(device.get(), L"Port"), ReadText(device.get(), L"PhysicalPort")});
+        return false; // every device
     });
-    return found;
-}
-
-std::optional<std::wstring> WalkBothViews(const std::wstring& path,
-                                          const std::function<bool(HKEY)>& match) {
-    if (auto found = Walk(path, KEY_WOW64_64KEY, match)) return found;
-    return Walk(path, KEY_WOW64_32KEY, match);
 }
 
 } // namespace
@@ -69,23 +58,30 @@ bool WalkSubKeys(const SubKeyStep& step, const std::function<bool(const std::wst
     }
 }
 
-std::optional<std::wstring> OposDevices::ByPortNumber(const std::wstring& portSegment) const {
-    std::optional<long> wanted = PortNumber(portSegment);
-    if (!wanted || *wanted <= 0) return std::nullopt;
-    return WalkBothViews(keyPath_, [&](HKEY device) {
-        auto port = ReadText(device, L"Port");
-        if (!port) return false;
-        std::optional<long> n = PortNumber(*port);
-        return n && *n == *wanted;
-    });
+OposSnapshot OposDevices::Read() const {
+    std::vector<OposSnapshot::Device> devices;
+    ReadView(keyPath_, KEY_WOW64_64KEY, devices);
+    ReadView(keyPath_, KEY_WOW64_32KEY, devices);
+    return OposSnapshot(std::move(devices));
 }
 
-std::optional<std::wstring> OposDevices::ByPhysicalPort(const std::wstring& portName) const {
+std::optional<std::wstring> OposSnapshot::ByPortNumber(const std::wstring& portSegment) const {
+    std::optional<long> wanted = PortNumber(portSegment);
+    if (!wanted || *wanted <= 0) return std::nullopt;
+    for (const Device& d : devices_) {
+        if (!d.port) continue;
+        std::optional<long> n = PortNumber(*d.port);
+        if (n && *n == *wanted) return d.port;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::wstring> OposSnapshot::ByPhysicalPort(const std::wstring& portName) const {
     if (portName.empty()) return std::nullopt;
-    return WalkBothViews(keyPath_, [&](HKEY device) {
-        auto physical = ReadText(device, L"PhysicalPort");
-        return physical && *physical == portName;
-    });
+    for (const Device& d : devices_) {
+        if (d.physicalPort && *d.physicalPort == portName && d.port) return d.port;
+    }
+    return std::nullopt;
 }
 
 } // namespace kq::select

@@ -1,8 +1,11 @@
 #include "select/port_lists.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "base/bounded.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "select/port_text.h"
 
@@ -30,6 +33,19 @@ uint32_t BoundedPortCount(uint32_t reported) noexcept {
 }
 
 CPortLists::CPortLists(IPortLibrary& library) : library_(library) {}
+
+std::function<bool(const wchar_t*)> ModelsListedOnce(IModelInfoManager* store) {
+    auto models = std::make_shared<std::optional<std::vector<std::string>>>();
+    return [store, models](const wchar_t* name) {
+        if (store == nullptr || name == nullptr || *name == L'\0') return false;
+        if (!*models) {
+            models->emplace();
+            if (!store->EnumerateModels(**models)) (*models)->clear();
+        }
+        const auto& ids = **models;
+        return std::find(ids.begin(), ids.end(), WideToUtf8(name)) != ids.end();
+    };
+}
 
 KQResult CPortLists::RefreshRegistered() {
     if (!library_.IsLoaded()) return kKqcNotLoaded;
@@ -123,21 +139,24 @@ KQResult CPortLists::Refresh() {
     return r;
 }
 
-std::wstring CPortLists::RegisteredPortInfo(const PortDescriptor& port) const {
+std::wstring CPortLists::RegisteredPortInfo(const PortDescriptor& port,
+                                            const OposSnapshot& opos) const {
     std::wstring segment = PortSegment(FixedText(port.devicePath));
     if (segment.empty()) return {};
-    if (auto opos = opos_.ByPortNumber(segment)) segment += L"(" + *opos + L")";
+    if (auto device = opos.ByPortNumber(segment)) segment += L"(" + *device + L")";
     return segment;
 }
 
-std::wstring CPortLists::DevicePortInfo(const PortDescriptor& port) const {
+std::wstring CPortLists::DevicePortInfo(const PortDescriptor& port,
+                                        const OposSnapshot& opos) const {
     std::wstring text = kVirtualPortText;
-    if (auto opos = opos_.ByPhysicalPort(Text(port.portName))) text += L"(" + *opos + L")";
+    if (auto device = opos.ByPhysicalPort(Text(port.portName))) text += L"(" + *device + L")";
     return text;
 }
 
 std::vector<PortRow> CPortLists::BuildRows(const RowSources& sources) const {
     std::vector<PortRow> rows;
+    const OposSnapshot opos = opos_.Read(); // once for all rows
     auto interfaceText = [&](const PortDescriptor& port) -> std::optional<std::wstring> {
         int id = InterfaceTextId(FixedText(port.interfaceName));
         if (id == 0 || !sources.screenString) return std::nullopt;
@@ -152,7 +171,7 @@ std::vector<PortRow> CPortLists::BuildRows(const RowSources& sources) const {
         row.text[0] = std::move(column0);
         row.text[1] = *text;
         row.text[2] = Text(port->portName);
-        row.text[3] = RegisteredPortInfo(*port);
+        row.text[3] = RegisteredPortInfo(*port, opos);
         row.port = port;
         rows.push_back(std::move(row));
     };
@@ -168,7 +187,7 @@ std::vector<PortRow> CPortLists::BuildRows(const RowSources& sources) const {
         row.text[0] = d.name;
         row.text[1] = interfaceText(*d.port).value_or(std::wstring());
         row.text[2] = Text(d.port->portName);
-        row.text[3] = DevicePortInfo(*d.port);
+        row.text[3] = DevicePortInfo(*d.port, opos);
         row.port = d.port.get();
         rows.push_back(std::move(row));
     }

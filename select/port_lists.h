@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kq/model_info_manager.h"
 #include "select/opos.h"
 #include "select/port_sources.h"
 
@@ -42,6 +43,11 @@ struct RowSources {
     // The model store lists this printer name.
     std::function<bool(const wchar_t* printerName)> modelAvailable;
 };
+
+// The rows' model check for one refresh: the store enumerates its model files (each one
+// parsed) on the first row that asks, and every later row is answered from that list. False for
+// every row without a store.
+std::function<bool(const wchar_t* printerName)> ModelsListedOnce(IModelInfoManager* store);
 
 inline constexpr uint32_t kDevPortFirstCapacity = 128;
 // The most ports one enumeration lists. The library's count is bounded before
@@ -84,8 +90,15 @@ public:
     // Index of the first queue whose port's device path tail begins with name; -1 when none.
     int FindQueueByTailPrefix(std::wstring_view name) const;
 
-    std::wstring RegisteredPortInfo(const PortDescriptor& port) const;
-    std::wstring DevicePortInfo(const PortDescriptor& port) const;
+    // Column 3 of a row; the OPOS devices read now, or as read for the whole row set.
+    std::wstring RegisteredPortInfo(const PortDescriptor& port) const {
+        return RegisteredPortInfo(port, opos_.Read());
+    }
+    std::wstring DevicePortInfo(const PortDescriptor& port) const {
+        return DevicePortInfo(port, opos_.Read());
+    }
+    std::wstring RegisteredPortInfo(const PortDescriptor& port, const OposSnapshot& opos) const;
+    std::wstring DevicePortInfo(const PortDescriptor& port, const OposSnapshot& opos) const;
 
     const std::vector<PortDescriptor>& Registered() const noexcept { return registered_; }
     const std::vector<QueueEntry>& Queues() const noexcept { return queueList_; }

@@ -158,16 +158,7 @@ void CPrinterSelectDlg::RefreshList() {
         if (screenLang_.GetText(LangTable::ScreenStrings, id, text) != 0) return std::nullopt;
         return text;
     };
-    // The model files are enumerated (each one parsed) once per refresh, not once per row.
-    std::optional<std::vector<std::string>> models;
-    sources.modelAvailable = [this, &models](const wchar_t* name) {
-        if (!ctx_.modelInfo || name == nullptr || *name == L'\0') return false;
-        if (!models) {
-            models.emplace();
-            if (!ctx_.modelInfo->EnumerateModels(*models)) models->clear();
-        }
-        return std::find(models->begin(), models->end(), kq::WideToUtf8(name)) != models->end();
-    };
+    sources.modelAvailable = select::ModelsListedOnce(ctx_.modelInfo);
     std::vector<select::PortRow> rows = lists_->BuildRows(sources);
 
     int widest = 0;

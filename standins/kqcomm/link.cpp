@@ -1,6 +1,5 @@
 #include "standins/kqcomm/link.h"
 
-#include <chrono>
 #include <vector>
 
 #include "vprinter/protocol.h"
@@ -29,7 +28,7 @@ void Link::Stop() {
         std::lock_guard dataLock(mutex_);
         lost_ = true;
     }
-    arrived_.notify_all();
+    ::WakeAllConditionVariable(&arrived_);
 }
 
 bool Link::Start() {
@@ -64,7 +63,7 @@ void Link::Run() {
                 std::lock_guard lock(mutex_);
                 lost_ = true;
             }
-            arrived_.notify_all();
+            ::WakeAllConditionVariable(&arrived_);
             if (events_.lost) events_.lost();
             return;
         }
@@ -109,7 +108,7 @@ void Link::Dispatch(const uint8_t* data, std::size_t size) {
         std::lock_guard lock(mutex_);
         data_.insert(data_.end(), data, data + size);
     }
-    arrived_.notify_all();
+    ::WakeAllConditionVariable(&arrived_);
 }
 
 bool Link::Write(const uint8_t* data, uint32_t count, DWORD timeoutMs) {
@@ -120,8 +119,12 @@ bool Link::Write(const uint8_t* data, uint32_t count, DWORD timeoutMs) {
 ReadResult Link::Read(uint8_t* buffer, uint32_t capacity, uint32_t& count, DWORD timeoutMs) {
     count = 0;
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                      [&] { return !data_.empty() || lost_; });
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    while (data_.empty() && !lost_) {
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline) break;
+        ::SleepConditionVariableSRW(&arrived_, mutex_.get(), static_cast<DWORD>(deadline - now), 0);
+    }
     if (data_.empty()) return lost_ ? ReadResult::Lost : ReadResult::Timeout;
     while (count < capacity && !data_.empty()) {
         buffer[count++] = data_.front();

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -55,8 +54,20 @@ private:
     kq::Handle thread_;
     DWORD threadId_ = 0;
     std::mutex stopMutex_;
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
+    // The platform's slim lock and condition variable: under Wine a wake-up through them needs
+    // no round trip to the wineserver, unlike the threads library's semaphore-based ones, and
+    // every reply the reader thread hands over wakes the caller once.
+    class SlimLock {
+    public:
+        void lock() { ::AcquireSRWLockExclusive(&lock_); }
+        void unlock() { ::ReleaseSRWLockExclusive(&lock_); }
+        SRWLOCK* get() { return &lock_; }
+
+    private:
+        SRWLOCK lock_ = SRWLOCK_INIT;
+    };
+    mutable SlimLock mutex_;
+    CONDITION_VARIABLE arrived_ = CONDITION_VARIABLE_INIT;
     std::deque<uint8_t> data_;
     bool lost_ = false;
 };

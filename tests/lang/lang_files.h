@@ -5,10 +5,28 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kq::test {
+
+// Sets the file's last-write time (a FILETIME as one number); returns it.
+inline std::uint64_t SetWrittenAt(const std::wstring& file, std::uint64_t t) {
+    const FILETIME when{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+    kq::FileHandle h(CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h) SetFileTime(h.get(), nullptr, nullptr, &when);
+    return t;
+}
+
+// Moves the file's last-write time to `seconds` before now (a file installed a while ago).
+inline std::uint64_t SetWrittenAgo(const std::wstring& file, std::uint64_t seconds) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return SetWrittenAt(file, ((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime) -
+                                  seconds * 10'000'000);
+}
 
 class LangFolder {
 public:

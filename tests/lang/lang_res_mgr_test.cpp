@@ -122,10 +122,19 @@ TEST(LangSections, ReadSectionErrors) {
     EXPECT_EQ(CLangResMgr::ReadSection(file, L"X_STR", raw), 0);
 }
 
-class LangScreen : public ::testing::Test {
+// Every case twice: on a file written moments ago, which is read through the profile reader at
+// every load, and on a settled one, whose sections the manager's load takes from what an earlier
+// load of the same file version kept.
+class LangScreen : public ::testing::TestWithParam<bool> {
 protected:
     void Load(const std::vector<std::wstring>& lines, const wchar_t* screen = L"SCR") {
-        dir_.Write(0x0409, lines);
+        const std::wstring file = dir_.Write(0x0409, lines);
+        if (GetParam()) {
+            kq::test::SetWrittenAgo(file, 3600);
+            CLangResMgr earlier;
+            ASSERT_EQ(earlier.SelectLanguage(dir_.Path(), 0x0409, 0x0409), 2);
+            ASSERT_EQ(earlier.LoadScreen(screen), 0);
+        }
         ASSERT_EQ(m_.SelectLanguage(dir_.Path(), 0x0409, 0x0409), 2);
         ASSERT_EQ(m_.LoadScreen(screen), 0);
     }
@@ -133,7 +142,10 @@ protected:
     CLangResMgr m_;
 };
 
-TEST_F(LangScreen, KeysAndSkippedLines) {
+INSTANTIATE_TEST_SUITE_P(FreshAndSettledFile, LangScreen, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Settled" : "Fresh"; });
+
+TEST_P(LangScreen, KeysAndSkippedLines) {
     Load({L"[SCR_CAP]", L"IDC_EDIT_0x03E9=Edit", L"LABEL_12=Twelve", L"LABEL=none", L"LABEL_=none",
           L"A_B_7=Seven", L"LABEL_X=Zero", L"no equals sign", L"=empty key"});
     const auto& caps = m_.Table(LangTable::Captions);
@@ -145,7 +157,7 @@ TEST_F(LangScreen, KeysAndSkippedLines) {
     EXPECT_EQ(Text(m_, LangTable::Captions, 0), L"Zero");
 }
 
-TEST_F(LangScreen, ListColumns) {
+TEST_P(LangScreen, ListColumns) {
     Load({L"[SCR_LSTCTRL]", L"IDC_LIST_1005=Name||0||120||1", L"IDC_LIST_1005=Port||1||||2",
           L"IDC_LIST_1005=Short||2||80", L"IDC_LIST_1006=Right||0x1||0x10||7"});
     const auto& cols = m_.ListColumns();
@@ -166,7 +178,7 @@ TEST_F(LangScreen, ListColumns) {
     EXPECT_EQ(other.alignment, 7);
 }
 
-TEST_F(LangScreen, ComboItemsKeepFileOrder) {
+TEST_P(LangScreen, ComboItemsKeepFileOrder) {
     Load({L"[SCR_CMB]", L"IDC_COMBO_1000=English||0x0409", L"IDC_COMBO_1000=Deutsch||1031",
           L"IDC_COMBO_1000=TextAlone", L"IDC_COMBO_1000=Empty||", L"IDC_COMBO_999=Other||5"});
     const auto& items = m_.ComboItems();
@@ -179,7 +191,7 @@ TEST_F(LangScreen, ComboItemsKeepFileOrder) {
     EXPECT_EQ(items.begin()->first, 999); // ascending control id
 }
 
-TEST_F(LangScreen, SameIdLastWinsAcrossScreens) {
+TEST_P(LangScreen, SameIdLastWinsAcrossScreens) {
     Load({L"[SCR_STR]", L"S_1=first", L"S_1=second", L"S_2=kept", L"[OTHER_STR]", L"S_1=third",
           L"[OTHER_CMB]", L"C_5=a||1", L"[SCR_CMB]", L"C_5=b||2"});
     EXPECT_EQ(Text(m_, LangTable::ScreenStrings, 1), L"second");
@@ -189,7 +201,7 @@ TEST_F(LangScreen, SameIdLastWinsAcrossScreens) {
     EXPECT_EQ(m_.ComboItems().count(5), 2u);
 }
 
-TEST_F(LangScreen, ReferencesToCommonTexts) {
+TEST_P(LangScreen, ReferencesToCommonTexts) {
     Load({L"[CMN_STR]", L"S_12=Common twelve", L"S_3=]CMN_STR_12", L"[CMN_MSG]",
           L"M_5=Message five", L"M_26=Hex message\\nline two", L"[SCR_STR]", L"A_1=]CMN_STR_12",
           L"A_2=]CMN_MSG_5", L"A_3=]CMN_MSG_0x1A", L"A_4=]", L"A_5=]OTHER_5", L"A_6=]CMN_STR_A_5",
@@ -214,7 +226,7 @@ TEST_F(LangScreen, ReferencesToCommonTexts) {
     EXPECT_EQ(m_.ComboItems().find(9)->second.text, L"Message five");
 }
 
-TEST_F(LangScreen, EscapesInEverySection) {
+TEST_P(LangScreen, EscapesInEverySection) {
     Load({L"[CMN_MSG]", L"M_1=one\\ntwo", L"[SCR_CAP]", L"C_1=a\\sb", L"[SCR_MSG]",
           L"M_1=col\\tcol", L"[SCR_LSTCTRL]", L"L_4=Head\\ser||0||10||0"});
     EXPECT_EQ(Text(m_, LangTable::CommonMessages, 1), L"one\r\ntwo");
@@ -223,7 +235,7 @@ TEST_F(LangScreen, EscapesInEverySection) {
     EXPECT_EQ(m_.ListColumns().find(4)->second.text, L"Head er");
 }
 
-TEST_F(LangScreen, AnyScriptRoundTrips) {
+TEST_P(LangScreen, AnyScriptRoundTrips) {
     Load({L"[SCR_STR]", L"S_1=Drucker ausw\x00E4hlen", L"S_2=\x30D7\x30EA\x30F3\x30BF",
           L"S_3=\xD83D\xDDA8"});
     EXPECT_EQ(Text(m_, LangTable::ScreenStrings, 1), L"Drucker ausw\x00E4hlen");
@@ -231,7 +243,7 @@ TEST_F(LangScreen, AnyScriptRoundTrips) {
     EXPECT_EQ(Text(m_, LangTable::ScreenStrings, 3), L"\xD83D\xDDA8");
 }
 
-TEST_F(LangScreen, MessageBlockStopsAtFirstGap) {
+TEST_P(LangScreen, MessageBlockStopsAtFirstGap) {
     Load({L"[SCR_MSG]", L"M_100=first", L"M_101=second", L"M_102=third", L"M_104=after gap",
           L"M_0x7FFFFFFF=last"});
     std::wstring out = L"old";
@@ -243,7 +255,7 @@ TEST_F(LangScreen, MessageBlockStopsAtFirstGap) {
     EXPECT_EQ(out, L"last\r\n");
 }
 
-TEST_F(LangScreen, GetTextEmptiesOutputAndDefaults) {
+TEST_P(LangScreen, GetTextEmptiesOutputAndDefaults) {
     Load({L"[SCR_MSG]", L"M_3=Found"});
     std::wstring out = L"previous";
     EXPECT_EQ(m_.GetText(LangTable::ScreenMessages, 4, out), -3);
@@ -252,6 +264,60 @@ TEST_F(LangScreen, GetTextEmptiesOutputAndDefaults) {
     EXPECT_EQ(out, L"Found");
     EXPECT_EQ(m_.TextOr(LangTable::ScreenMessages, 4, L"Default"), L"Default");
     EXPECT_EQ(m_.TextOr(LangTable::ScreenMessages, 3, L"Default"), L"Found");
+}
+
+// Sections are kept per file version: a file changed while the utility runs is read again by the
+// next screen load, whether its time or only its size changed, and each language's file keeps
+// its own texts across switches.
+TEST(LangKeptSections, ChangedFileIsReadAgain) {
+    LangFolder dir;
+    const std::wstring file = dir.Write(0x0409, {L"[SCR_STR]", L"S_1=one"});
+    kq::test::SetWrittenAgo(file, 3600);
+    auto load = [&] {
+        CLangResMgr m;
+        EXPECT_EQ(m.SelectLanguage(dir.Path(), 0x0409, 0x0409), 2);
+        EXPECT_EQ(m.LoadScreen(L"SCR"), 0);
+        return Text(m, LangTable::ScreenStrings, 1);
+    };
+    ASSERT_EQ(load(), L"one");
+    // Same size, another time.
+    dir.Write(0x0409, {L"[SCR_STR]", L"S_1=two"});
+    const auto written = kq::test::SetWrittenAgo(file, 3500);
+    EXPECT_EQ(load(), L"two");
+    // Another size, the same time as the version kept (a copy that keeps its source's time).
+    dir.Write(0x0409, {L"[SCR_STR]", L"S_1=three"});
+    kq::test::SetWrittenAt(file, written);
+    EXPECT_EQ(load(), L"three");
+    // Written moments ago: read as it is now, each time.
+    dir.Write(0x0409, {L"[SCR_STR]", L"S_1=four"});
+    EXPECT_EQ(load(), L"four");
+    dir.Write(0x0409, {L"[SCR_STR]", L"S_1=five"});
+    EXPECT_EQ(load(), L"five");
+    // Kept, then gone between the selection and the load: nothing is served from memory.
+    kq::test::SetWrittenAgo(file, 3600);
+    ASSERT_EQ(load(), L"five");
+    CLangResMgr m;
+    ASSERT_EQ(m.SelectLanguage(dir.Path(), 0x0409, 0x0409), 2);
+    ASSERT_TRUE(DeleteFileW(file.c_str()));
+    EXPECT_EQ(m.LoadScreen(L"SCR"), 0);
+    EXPECT_EQ(Text(m, LangTable::ScreenStrings, 1), L"");
+}
+
+TEST(LangKeptSections, LanguageSwitchTakesTheOtherFilesTexts) {
+    LangFolder dir;
+    kq::test::SetWrittenAgo(
+        dir.Write(0x0409, {L"[CMN_STR]", L"S_1=OK", L"[SCR_STR]", L"S_1=]CMN_STR_1", L"S_2=Port"}),
+        3600);
+    kq::test::SetWrittenAgo(
+        dir.Write(0x0407, {L"[CMN_STR]", L"S_1=Gut", L"[SCR_STR]", L"S_1=]CMN_STR_1"}), 3600);
+    CLangResMgr m;
+    for (int id : {0x0409, 0x0407, 0x0409, 0x0407}) {
+        ASSERT_EQ(m.SelectLanguage(dir.Path(), id, 0x0409), 2);
+        ASSERT_EQ(m.LoadScreen(L"SCR"), 0);
+        EXPECT_EQ(Text(m, LangTable::ScreenStrings, 1), id == 0x0409 ? L"OK" : L"Gut");
+        // The German file has no id 2: nothing of the English screen stays behind.
+        EXPECT_EQ(Text(m, LangTable::ScreenStrings, 2), id == 0x0409 ? L"Port" : L"");
+    }
 }
 
 TEST(LocalizeManager, PrepareScreen) {

@@ -71,10 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 code = code << 8 | static_cast<std::uint8_t>(path[i]);
             kq::model::QueryPath q;
             if (kq::model::BuildQueryPath(code, q))
-                Check(!q.needsDefaultWidth || q.widthAt <= q.path.size());
+                Check(q.size < q.kCapacity && (!q.needsDefaultWidth || q.widthAt <= q.size));
             kq::model::DecimalValue(path);
             kq::model::IsSafeModelId(path);
         }
+    }
+    // Every object path the store notes settings under is one the walk reaches (an object there).
+    for (const std::string& objectPath : doc.ObjectPaths()) {
+        std::int32_t count = 0;
+        Check(doc.GetArraySize(objectPath, count) == kq::json::kWrongType);
     }
     // What was serialised parses again.
     if (doc.Serialize(bytes) == kq::json::kOk) {

@@ -77,7 +77,7 @@ TEST(QueryCode, EveryGroupMapsToItsPath) {
         const bool built = BuildQueryPath(c.code, q);
         ASSERT_EQ(built, c.path != nullptr) << std::hex << c.code;
         if (!built) continue;
-        std::string shown = q.path;
+        std::string shown(q.path());
         if (q.needsDefaultWidth) shown.insert(q.widthAt, "*");
         EXPECT_EQ(shown, c.path) << std::hex << c.code;
     }

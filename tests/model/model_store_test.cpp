@@ -64,6 +64,54 @@ TEST_F(Store, ModelOverridesItsBaseAndTheBaseFillsIn) {
     EXPECT_FALSE(store.HasPath(nullptr));
 }
 
+// Code queries answer from what each file's loading noted of its settings; they must answer as
+// the path walk does, also for members the walk can never reach.
+TEST_F(Store, CodeQueriesAnswerAsThePathWalk) {
+    dir.WriteModel("BASE", ModelJson("Base", "", R"("DPI":{"val":"180"},
+        "NVSize":{"Graphics":{"val":"g-base"}},
+        "KQ-i":{"NetworkPrinter":{"Count":{"val":"4"}}})"));
+    dir.WriteModel("M", ModelJson("M", "BASE", R"(
+        "DPI":{"val":7},
+        "DeviceId":{"opt":"no val"},
+        "NVSize":{"":{"val":"empty name"},"Graphics":{"val":"g","opt":5}},
+        "KQ-i":{"zPOS-Print/OFSC":{"val":"slash in a name"},"zPOS-Print":{"":{"val":"x"}},
+                "NetworkPrinter":{"val":"np"}},
+        "MaintenanceCounter":{"Recipt":{"3":{"val":"r3"}}},
+        "PaperWidth":{"Default":{"val":"Slip"},"Slip":{"Emulation":{"Column":{"FontB":{"val":"44"}}}}})"));
+    ASSERT_TRUE(store.LoadModel(L"M"));
+    std::string option = "stale";
+    const struct {
+        std::uint32_t code;
+        const char* path; // what the walk is asked
+    } cases[] = {
+        {0x00000003, "DPI"},                         // not a string in M: the base answers
+        {0x00000002, "DeviceId"},                    // no "val" anywhere
+        {0x00000004, "NVSize/Graphics"},             // "opt" not a string: empty option
+        {0x00010004, "NVSize/"},                     // a trailing slash never matches
+        {0x00000501, "KQ-i/zPOS-Print/OFSC"},        // only a name holding "/" has it
+        {0x00000500, "KQ-i/zPOS-Print/"},            // only an empty name has it
+        {0x00000600, "KQ-i/NetworkPrinter/"},        // ...
+        {0x00010600, "KQ-i/NetworkPrinter/Count"},   // M's NetworkPrinter lacks Count
+        {0x03010401, "MaintenanceCounter/Recipt/3"}, // the counter number
+        {0x01010207, "PaperWidth/Slip/Emulation/Column/FontB"}, // M's own default width
+        {0x00000700, nullptr},                                  // no path at all
+    };
+    for (const auto& c : cases) {
+        std::string byCode, byPath, pathOption;
+        const bool found = store.GetCodeValue(c.code, byCode, &option);
+        EXPECT_EQ(found, c.path && store.GetPathValue(c.path, byPath, &pathOption))
+            << std::hex << c.code;
+        EXPECT_EQ(byCode, byPath) << std::hex << c.code;
+        EXPECT_EQ(option, found ? pathOption : "") << std::hex << c.code;
+    }
+    EXPECT_EQ(Code(0x00000003), "180");
+    EXPECT_EQ(Code(0x00000004, &option), "g");
+    EXPECT_EQ(option, "");
+    EXPECT_EQ(Code(0x00010600), "4");
+    EXPECT_EQ(Code(0x03010401), "r3");
+    EXPECT_EQ(Code(0x01010207), "44");
+}
+
 TEST_F(Store, DefaultWidthMissingInEveryFileFails) {
     dir.WriteModel(
         "M", ModelJson("M", "",

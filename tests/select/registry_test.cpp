@@ -73,6 +73,25 @@ TEST_F(RealLibraryTest, RegisteredPortsComeInRegistrationOrder) {
     EXPECT_EQ(kq::FixedText(found->portName), L"USB042");
 }
 
+TEST_F(RealLibraryTest, RowsTakeOposNamesAsTheRegistryHoldsThemAtEachRowSet) {
+    // The OPOS devices are read once per row set: a device added between two sets shows.
+    Add(L"NET", L"127.0.0.45", L"KQ-R80", L"pipe://kq/ZSDPRT045");
+    Add(L"USB", L"USB046", L"KQ-R58", L"pipe://kq/ZSDPRT046");
+    kq::test::OposKey opos(KEY_WOW64_64KEY);
+    opos.AddDevice(L"A", L"ZSDPRT45");
+    lists_.SetOpos(OposDevices(opos.path()));
+    ASSERT_EQ(lists_.Refresh(), 0);
+    auto rows = lists_.BuildRows(AllTexts());
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text[3], L"ZSDPRT045(ZSDPRT45)");
+    EXPECT_EQ(rows[1].text[3], L"ZSDPRT046");
+    opos.AddDevice(L"B", L"ZSDPRT46");
+    rows = lists_.BuildRows(AllTexts());
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text[3], L"ZSDPRT045(ZSDPRT45)");
+    EXPECT_EQ(rows[1].text[3], L"ZSDPRT046(ZSDPRT46)");
+}
+
 TEST_F(RealLibraryTest, DriverQueuesComeFromTheSpooler) {
     const std::wstring driver = L"KQ Select Driver " + kq::test::UniqueSuffix();
     Add(L"USB", L"USB043", L"KQ-R80", L"pipe://kq/ZSDPRT043");
