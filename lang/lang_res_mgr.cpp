@@ -2,7 +2,6 @@
 
 #include "base/profile.h"
 #include "lang/lang_line.h"
-#include "lang/section_cache.h"
 
 #include <climits>
 #include <cwchar>
@@ -95,39 +94,46 @@ int CLangResMgr::LoadScreen(const std::wstring& screen) {
         {Section::LstCtrl, screen + L"_LSTCTRL"}, {Section::Msg, screen + L"_MSG"},
         {Section::Str, screen + L"_STR"},
     };
-    // The file's version is looked at once; sections this version already gave come from memory.
-    const kq::lang::LanguageFileView file(path);
+    std::wstring lines;
     for (const Step& step : steps) {
-        if (const auto lines = file.Section(step.name)) FillSection(step.kind, *lines);
+        if (ReadSection(path, step.name, lines) == 0) FillSection(step.kind, lines);
     }
     return 0;
 }
 
-std::wstring CLangResMgr::ResolvedText(const kq::lang::SectionLine& line) const {
-    if (!line.reference) return line.text;
+std::wstring CLangResMgr::ResolveReference(const std::wstring& text) const {
+    const auto ref = kq::lang::ParseReference(text);
+    if (!ref) return text;
     const EntryMap& table =
-        line.reference->table == kq::lang::CommonTable::Strings ? commonStrings_ : commonMessages_;
-    const auto it = table.find(line.reference->id);
+        ref->table == kq::lang::CommonTable::Strings ? commonStrings_ : commonMessages_;
+    const auto it = table.find(ref->id);
     // An id the common table lacks leaves the text as written, like any other
-    // reference that cannot be resolved. Escapes run over a common text again.
-    return it == table.end() ? line.text : kq::lang::ExpandEscapes(it->second.text);
+    // reference that cannot be resolved.
+    return it == table.end() ? text : it->second.text;
 }
 
-void CLangResMgr::FillSection(Section kind, const kq::lang::SectionLines& lines) {
+void CLangResMgr::FillSection(Section kind, const std::wstring& lines) {
     const std::size_t fewest = kind == Section::Cmb ? 2 : kind == Section::LstCtrl ? 4 : 1;
     const bool common = kind == Section::CommonStr || kind == Section::CommonMsg;
-    for (const kq::lang::SectionLine& line : lines) {
-        if (line.partCount < fewest) continue;
-        std::wstring text = common ? line.text : ResolvedText(line);
+    for (std::wstring_view raw : kq::lang::SplitLines(lines)) {
+        auto line = kq::lang::ParseLine(raw, fewest);
+        if (!line) continue;
+        std::wstring text = std::move(line->parts[0]);
+        if (!common) text = ResolveReference(text);
+        text = kq::lang::ExpandEscapes(text);
+        const auto& parts = line->parts;
         switch (kind) {
         case Section::Cmb:
-            comboItems_.emplace(
-                line.id, CComboBoxResInfo(line.key, line.id, std::move(text), line.numbers[0]));
+            comboItems_.emplace(line->id,
+                                CComboBoxResInfo(std::move(line->key), line->id, std::move(text),
+                                                 kq::lang::ParseNumber(parts[1])));
             break;
         case Section::LstCtrl:
-            listColumns_.emplace(line.id, CListCtrlResInfo(line.key, line.id, std::move(text),
-                                                           line.numbers[0], line.numbers[1],
-                                                           line.numbers[2]));
+            listColumns_.emplace(line->id,
+                                 CListCtrlResInfo(std::move(line->key), line->id, std::move(text),
+                                                  kq::lang::ParseNumber(parts[1]),
+                                                  kq::lang::ParseNumber(parts[2]),
+                                                  kq::lang::ParseNumber(parts[3])));
             break;
         default: {
             EntryMap& table = kind == Section::CommonStr   ? commonStrings_
@@ -136,7 +142,8 @@ void CLangResMgr::FillSection(Section kind, const kq::lang::SectionLines& lines)
                               : kind == Section::Msg       ? screenMessages_
                                                            : screenStrings_;
             // The last line with an id wins, also across screens.
-            table.insert_or_assign(line.id, CLangInfoBase(line.key, line.id, std::move(text)));
+            table.insert_or_assign(line->id,
+                                   CLangInfoBase(std::move(line->key), line->id, std::move(text)));
             break;
         }
         }

@@ -8,7 +8,6 @@
 // the texts into a dialog's controls live in lang_res_controls.cpp.
 
 #include "lang/lang_res_info.h"
-#include "lang/section_cache.h"
 
 #include <map>
 #include <string>
@@ -75,8 +74,8 @@ private:
 
     void Clear();
     EntryMap& TableOf(LangTable table);
-    void FillSection(Section kind, const kq::lang::SectionLines& lines);
-    std::wstring ResolvedText(const kq::lang::SectionLine& line) const;
+    void FillSection(Section kind, const std::wstring& lines);
+    std::wstring ResolveReference(const std::wstring& text) const;
 
     std::wstring folder_;
     std::wstring fileName_;

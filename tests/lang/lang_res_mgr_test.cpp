@@ -122,9 +122,9 @@ TEST(LangSections, ReadSectionErrors) {
     EXPECT_EQ(CLangResMgr::ReadSection(file, L"X_STR", raw), 0);
 }
 
-// Every case twice: on a file written moments ago, which is read through the profile reader at
-// every load, and on a settled one, whose sections the manager's load takes from what an earlier
-// load of the same file version kept.
+// Every case twice: on a file written moments ago, which the profile reader parses at every call,
+// and on a settled one, which an earlier load has already passed through the reader (Wine keeps
+// its own copy of such a file).
 class LangScreen : public ::testing::TestWithParam<bool> {
 protected:
     void Load(const std::vector<std::wstring>& lines, const wchar_t* screen = L"SCR") {
@@ -266,10 +266,10 @@ TEST_P(LangScreen, GetTextEmptiesOutputAndDefaults) {
     EXPECT_EQ(m_.TextOr(LangTable::ScreenMessages, 3, L"Default"), L"Found");
 }
 
-// Sections are kept per file version: a file changed while the utility runs is read again by the
-// next screen load, whether its time or only its size changed, and each language's file keeps
-// its own texts across switches.
-TEST(LangKeptSections, ChangedFileIsReadAgain) {
+// Sections are read through the profile reader at each screen load, never kept by the manager: a
+// file changed while the utility runs gives the next load its new texts, and each language's file
+// keeps its own texts across switches.
+TEST(LangFileChanges, ChangedFileIsReadAgain) {
     LangFolder dir;
     const std::wstring file = dir.Write(0x0409, {L"[SCR_STR]", L"S_1=one"});
     kq::test::SetWrittenAgo(file, 3600);
@@ -282,18 +282,14 @@ TEST(LangKeptSections, ChangedFileIsReadAgain) {
     ASSERT_EQ(load(), L"one");
     // Same size, another time.
     dir.Write(0x0409, {L"[SCR_STR]", L"S_1=two"});
-    const auto written = kq::test::SetWrittenAgo(file, 3500);
+    kq::test::SetWrittenAgo(file, 3500);
     EXPECT_EQ(load(), L"two");
-    // Another size, the same time as the version kept (a copy that keeps its source's time).
-    dir.Write(0x0409, {L"[SCR_STR]", L"S_1=three"});
-    kq::test::SetWrittenAt(file, written);
-    EXPECT_EQ(load(), L"three");
     // Written moments ago: read as it is now, each time.
     dir.Write(0x0409, {L"[SCR_STR]", L"S_1=four"});
     EXPECT_EQ(load(), L"four");
     dir.Write(0x0409, {L"[SCR_STR]", L"S_1=five"});
     EXPECT_EQ(load(), L"five");
-    // Kept, then gone between the selection and the load: nothing is served from memory.
+    // Read once, then gone between the selection and the load: nothing is served from memory.
     kq::test::SetWrittenAgo(file, 3600);
     ASSERT_EQ(load(), L"five");
     CLangResMgr m;
@@ -303,7 +299,7 @@ TEST(LangKeptSections, ChangedFileIsReadAgain) {
     EXPECT_EQ(Text(m, LangTable::ScreenStrings, 1), L"");
 }
 
-TEST(LangKeptSections, LanguageSwitchTakesTheOtherFilesTexts) {
+TEST(LangFileChanges, LanguageSwitchTakesTheOtherFilesTexts) {
     LangFolder dir;
     kq::test::SetWrittenAgo(
         dir.Write(0x0409, {L"[CMN_STR]", L"S_1=OK", L"[SCR_STR]", L"S_1=]CMN_STR_1", L"S_2=Port"}),
