@@ -21,12 +21,15 @@ inline void PumpPending() {
     }
 }
 
+// Waits up to `ms` for a message, then dispatches everything that is waiting.
+inline void PumpOnce(DWORD ms = 10) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+    PumpPending();
+}
+
 // Pumps until `done` holds or `ms` have passed; returns done().
 inline bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-    return kq::test::PollUntil(done, ms, [] {
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        PumpPending();
-    });
+    return kq::test::PollUntil(done, ms, [] { PumpOnce(); });
 }
 
 inline void PumpFor(DWORD ms) {

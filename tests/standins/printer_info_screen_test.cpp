@@ -22,7 +22,9 @@
 #include "kq/plugin_data.h"
 #include "standins/plugins/printerinfo/printer_info_ids.h"
 #include "status/util_status_view.h"
+#include "tests/app/recording_sink.h"
 #include "tests/app/temp_folder.h"
+#include "tests/fw/gui_util.h"
 #include "tests/installed_folder.h"
 #include "tests/vprinter/vprinter_fixture.h"
 #include "views/util_expand_menu_view.h"
@@ -40,32 +42,8 @@ constexpr wchar_t kReadLine[] = L"Read from the printer.";
 constexpr wchar_t kOtherModel[] = L"The connected printer is not a model of this utility.";
 constexpr wchar_t kNoProduct[] = L"Cannot read the product name of the printer.";
 
-// Answers every box at once and keeps its text.
-class BoxSink : public IMessageBoxSink {
-public:
-    std::vector<std::wstring> texts;
-    int Show(HWND, const wchar_t* text, const wchar_t*, UINT) override {
-        texts.push_back(text ? text : L"");
-        return IDOK;
-    }
-};
-
-void PumpOnce() {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    MSG msg{};
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
 bool PumpUntil(const std::function<bool()>& done) {
-    const ULONGLONG end = ::GetTickCount64() + kGenerousMs;
-    while (!done()) {
-        if (::GetTickCount64() > end) return false;
-        PumpOnce();
-    }
-    return true;
+    return kqtest::PumpUntil(done, kGenerousMs);
 }
 
 std::wstring TextOf(HWND w) {
@@ -152,7 +130,7 @@ protected:
     }
 
     kqtest::TempFolder root_;
-    BoxSink sink_;
+    test::RecordingSink sink_;
     std::unique_ptr<test::VirtualPrinter> printer_;
     std::unique_ptr<CKQUtilApp> app_;
     CUtilStatusView* strip_ = nullptr;

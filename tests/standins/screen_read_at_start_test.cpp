@@ -23,9 +23,10 @@
 #include "screen_host.h"
 #include "standins/plugins/common/setting_list_ids.h"
 #include "status/util_status_view.h"
+#include "tests/app/recording_sink.h"
 #include "tests/app/temp_folder.h"
+#include "tests/fw/gui_util.h"
 #include "tests/installed_folder.h"
-#include "tests/poll_until.h"
 #include "tests/vprinter/vprinter_fixture.h"
 #include "views/util_expand_menu_view.h"
 
@@ -81,29 +82,8 @@ USE_DLL_NAME=KQPrinterInfo.dll
 STRING=MENU_STR_2
 )";
 
-// Answers every box at once, keeps its text, and can act while it is "open".
-class BoxSink : public IMessageBoxSink {
-public:
-    std::vector<std::wstring> texts;
-    std::function<void()> whileOpen;
-    int Show(HWND, const wchar_t* text, const wchar_t*, UINT) override {
-        texts.push_back(text ? text : L"");
-        if (auto act = std::exchange(whileOpen, nullptr)) act();
-        return IDOK;
-    }
-};
-
-void PumpOnce() {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    MSG msg{};
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
 bool PumpUntil(const std::function<bool()>& done) {
-    return test::PollUntil(done, kGenerousMs, PumpOnce);
+    return kqtest::PumpUntil(done, kGenerousMs);
 }
 
 // A KQ-R80 that tells its identity; `product` names the printer.
@@ -192,7 +172,7 @@ protected:
 
     kqtest::TempFolder root_;
     ScaledClock fast_{100};
-    BoxSink sink_;
+    test::RecordingSink sink_;
     std::unique_ptr<test::VirtualPrinter> printer_;
     std::unique_ptr<CKQUtilApp> app_;
     CUtilStatusView* strip_ = nullptr;

@@ -22,9 +22,10 @@
 #include "kq/main_frame.h"
 #include "kq/plugin_data.h"
 #include "status/util_status_view.h"
+#include "tests/app/recording_sink.h"
 #include "tests/app/temp_folder.h"
+#include "tests/fw/gui_util.h"
 #include "tests/installed_folder.h"
-#include "tests/poll_until.h"
 #include "tests/vprinter/vprinter_fixture.h"
 
 namespace fs = std::filesystem;
@@ -34,40 +35,8 @@ namespace {
 
 constexpr DWORD kGenerousMs = 60000; // a bound for a state to come, never asserted as time
 
-// Answers every box at once, keeps its text, and can act while it is "open".
-class BoxSink : public IMessageBoxSink {
-public:
-    std::vector<std::wstring> texts;
-    std::vector<std::wstring> captions;
-    std::vector<UINT> styles;
-    std::function<void()> whileOpen;
-    int Show(HWND, const wchar_t* text, const wchar_t* caption, UINT style) override {
-        texts.push_back(text ? text : L"");
-        captions.push_back(caption ? caption : L"");
-        styles.push_back(style);
-        if (auto act = std::exchange(whileOpen, nullptr)) act();
-        return IDOK;
-    }
-    size_t CountContaining(const std::wstring& part) const {
-        size_t n = 0;
-        for (const auto& t : texts)
-            n += t.find(part) != std::wstring::npos;
-        return n;
-    }
-};
-
-void PumpOnce() {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    MSG msg{};
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
-// Runs the GUI thread's messages until `done` holds or the bound passes.
 bool PumpUntil(const std::function<bool()>& done) {
-    return test::PollUntil(done, kGenerousMs, PumpOnce);
+    return kqtest::PumpUntil(done, kGenerousMs);
 }
 
 std::wstring Wide(const std::string& s) {
@@ -137,11 +106,11 @@ protected:
                            reinterpret_cast<LPARAM>(&second));
             return second == want;
         }));
-        PumpOnce();
+        kqtest::PumpOnce(20);
     }
 
     kqtest::TempFolder root_;
-    BoxSink sink_;
+    test::RecordingSink sink_;
     std::unique_ptr<test::VirtualPrinter> printer_;
     std::unique_ptr<CKQUtilApp> app_;
     CUtilStatusView* view_ = nullptr;
