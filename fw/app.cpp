@@ -20,6 +20,27 @@ void DispatchOne(MSG& msg) {
         ::DispatchMessageW(&msg);
     }
 }
+
+// A piece of work run on a thread of its own; `name` labels a fault it throws.
+struct WorkJob {
+    const std::function<void()>* work;
+    const wchar_t* name;
+};
+
+DWORD WINAPI RunWorkJob(void* p) {
+    const auto* job = static_cast<WorkJob*>(p);
+    try {
+        (*job->work)();
+    } catch (...) {
+        TraceFault(job->name, nullptr);
+    }
+    return 0;
+}
+
+// Starts `job` on its own thread; empty when no thread is to be had.
+kq::Handle StartWork(WorkJob& job) {
+    return kq::Handle(::CreateThread(nullptr, 0, &RunWorkJob, &job, 0, nullptr));
+}
 } // namespace
 
 bool PreTranslate(MSG* msg) {
@@ -104,18 +125,8 @@ DWORD WaitPumping(HANDLE object, DWORD timeoutMs) {
 }
 
 void RunWhilePumping(const std::function<void()>& work) {
-    struct Job {
-        const std::function<void()>* work;
-        static DWORD WINAPI Run(void* p) {
-            try {
-                (*static_cast<Job*>(p)->work)();
-            } catch (...) {
-                TraceFault(L"RunWhilePumping", nullptr);
-            }
-            return 0;
-        }
-    } job{&work};
-    kq::Handle thread(::CreateThread(nullptr, 0, &Job::Run, &job, 0, nullptr));
+    WorkJob job{&work, L"RunWhilePumping"};
+    const kq::Handle thread = StartWork(job);
     if (!thread) {
         work(); // no thread to be had: run it here rather than not at all
         return;
@@ -126,18 +137,8 @@ void RunWhilePumping(const std::function<void()>& work) {
 }
 
 void RunWhilePainting(const std::function<void()>& work) {
-    struct Job {
-        const std::function<void()>* work;
-        static DWORD WINAPI Run(void* p) {
-            try {
-                (*static_cast<Job*>(p)->work)();
-            } catch (...) {
-                TraceFault(L"RunWhilePainting", nullptr);
-            }
-            return 0;
-        }
-    } job{&work};
-    kq::Handle thread(::CreateThread(nullptr, 0, &Job::Run, &job, 0, nullptr));
+    WorkJob job{&work, L"RunWhilePainting"};
+    const kq::Handle thread = StartWork(job);
     if (!thread) {
         work();
         return;
