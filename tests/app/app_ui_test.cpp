@@ -10,8 +10,16 @@
 
 namespace {
 
+// This process's splash only: other tests of the run start the utility, splash and all, on the
+// same desktop.
 HWND FindSplash() {
-    return ::FindWindowW(L"KQUtility.Splash", nullptr);
+    for (HWND w = ::FindWindowExW(nullptr, nullptr, L"KQUtility.Splash", nullptr); w;
+         w = ::FindWindowExW(nullptr, w, L"KQUtility.Splash", nullptr)) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        if (pid == ::GetCurrentProcessId()) return w;
+    }
+    return nullptr;
 }
 
 // The window's own rules, driven by messages on this thread: input does not
