@@ -37,6 +37,8 @@ rows=(
     "startup-dialog|start to the printer selection dialog, vs a one-dialog program|le|1.5"
     "startup-open|start with /pZSDPRT001 to the printer open, same floor|le|2"
     "startup-direct|start in direct-port mode (/mR /r) to the printer open, same floor|le|2"
+    "startup-open-window|the same /p starts to the main window shown (no goal)|info|"
+    "startup-direct-window|the same /mR /r starts to the main window shown (no goal)|info|"
     "comm-roundtrip|request/reply through binding and stand-in, vs a bare socket|le|1.3"
     "model-query|model query by code through the base chain, vs a direct lookup|le|2"
     "lang-screen|one language screen, vs reading the file once|le|3"

@@ -6,12 +6,17 @@
 //     process holding the printer list), against the minimal program's dialog
 //     shown (polled the same way);
 //  2. with /pZSDPRT001 (a registered port), and in direct-port mode with
-//     /mR /r<port text> (the same printer's device path), to the main window
-//     shown with the chosen printer open: measured to the visible main frame
-//     of the process (start-up ends in it, right after the open and the
-//     restored settings); the open is confirmed afterwards by the virtual
-//     printer having received the initialize (1B 40) sent after KQC_Open.
-//     Against the same minimal dialog times.
+//     /mR /r<port text> (the same printer's device path), to the printer open:
+//     the moment the virtual printer received the initialize (1B 40) that the
+//     utility sends right after KQC_Open succeeded. The printer notes it on the
+//     performance counter, which is one clock for all processes of the machine
+//     (also under Wine), and tells it on its control channel ("initialized")
+//     after the start is over. Against the same minimal dialog times.
+//  3. for the same starts, to the main window shown (the visible main frame):
+//     shown beside the open, without a goal. Start-up does not end at the open:
+//     the main frame, the plug-ins and the connect read of all printer settings
+//     follow, and that read runs behind the communication dialog, which stays
+//     up at least about a second so that the operator sees it.
 // The utility runs from a copy of the installation folder, its port is
 // registered under a private key, and the virtual printer is private too.
 //
@@ -28,7 +33,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -56,15 +60,21 @@ void Mark(const wchar_t* what, const std::wstring& name = L"") {
     ::OutputDebugStringW((std::wstring(L"T bench: ") + what + name).c_str());
 }
 
+// A performance-counter reading in ms: the virtual printer's readings are
+// taken on the same counter and converted the same way.
+double CounterMs(unsigned long long ticks, unsigned long long perSecond) {
+    return static_cast<double>(ticks) * 1000.0 / static_cast<double>(perSecond);
+}
+
 double NowMs() {
-    static const double perMs = [] {
+    static const unsigned long long perSecond = [] {
         LARGE_INTEGER f;
         ::QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart) / 1000.0;
+        return static_cast<unsigned long long>(f.QuadPart);
     }();
     LARGE_INTEGER c;
     ::QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / perMs;
+    return CounterMs(static_cast<unsigned long long>(c.QuadPart), perSecond);
 }
 
 struct Program {
@@ -235,22 +245,30 @@ private:
     std::string pending_;
 };
 
-bool PrinterInitialized(ControlLine& control) {
-    std::string r = control.Ask("received");
-    for (char& ch : r)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    // Bytes are logged as "XX " tokens, so a match always starts on a byte.
-    return r.find("1B 40") != std::string::npos;
+// When the printer first received the initialize (1B 40) since the last "received clear",
+// in ms on NowMs's time line: "ok none" when it received none, nullopt when the answer is
+// not one of the two.
+struct Initialized {
+    bool none = false;
+    double ms = 0;
+};
+std::optional<Initialized> PrinterInitialized(ControlLine& control) {
+    const std::string r = control.Ask("initialized");
+    if (r == "ok none") return Initialized{true, 0};
+    unsigned long long ticks = 0, perSecond = 0;
+    if (std::sscanf(r.c_str(), "ok %llu %llu", &ticks, &perSecond) != 2 || perSecond == 0)
+        return std::nullopt;
+    return Initialized{false, CounterMs(ticks, perSecond)};
 }
 
 enum class OpenRun { Timed, NotOpened, Failed };
 
-// Start to the main window shown after the port was opened. The printer is
-// not polled meanwhile: with its control channel polled, the utility's open
-// right after its communication test on the same pipe failed every time here.
-// Whether the port was opened is read from the printer after the window was
-// closed: the initialize (1B 40) is sent only after KQC_Open succeeded.
-OpenRun TimeToOpen(const Program& p, ControlLine& control, Series& opened) {
+// Start to the printer open, and to the main window shown. The printer is not
+// polled meanwhile: with its control channel polled, the utility's open right
+// after its communication test on the same pipe failed every time here. The
+// start waits for the main window, closes it, and then asks the printer when
+// the initialize (sent only after KQC_Open succeeded) arrived.
+OpenRun TimeToOpen(const Program& p, ControlLine& control, Series& opened, Series& window) {
     if (control.Ask("received clear").rfind("ok", 0) != 0) {
         std::fprintf(stderr, "virtual printer control channel failed\n");
         return OpenRun::Failed;
@@ -275,8 +293,14 @@ OpenRun TimeToOpen(const Program& p, ControlLine& control, Series& opened) {
         std::fprintf(stderr, "%ls %ls showed no main window\n", p.exe.c_str(), p.args.c_str());
         return OpenRun::Failed;
     }
-    if (!PrinterInitialized(control)) return OpenRun::NotOpened;
-    opened.ms.push_back(*shown);
+    const auto init = PrinterInitialized(control);
+    if (!init) {
+        std::fprintf(stderr, "virtual printer: no answer to \"initialized\"\n");
+        return OpenRun::Failed;
+    }
+    if (init->none) return OpenRun::NotOpened;
+    opened.ms.push_back(init->ms - t0);
+    window.ms.push_back(*shown);
     return OpenRun::Timed;
 }
 
@@ -410,10 +434,11 @@ int main(int argc, char** argv) {
     struct OpenSeries {
         const Program& program;
         Series opened;
+        Series window; // the same starts to the main window shown
         int starts = 0;
         int notOpened = 0;
     };
-    OpenSeries opens[] = {{preselected, {}}, {direct, {}}};
+    OpenSeries opens[] = {{preselected, {}, {}}, {direct, {}, {}}};
     Series floor, shown;
     for (int round = 0; round <= runs; ++round) {
         // Round 0 warms the prefix and the file cache and is not counted.
@@ -427,7 +452,8 @@ int main(int argc, char** argv) {
             // started again so that the series still has its figure.
             OpenRun r = OpenRun::NotOpened;
             for (int attempt = 0; attempt < kOpenAttempts && r == OpenRun::NotOpened; ++attempt) {
-                r = TimeToOpen(o.program, control, counted ? o.opened : warm);
+                r = TimeToOpen(o.program, control, counted ? o.opened : warm,
+                               counted ? o.window : warm);
                 ++o.starts;
                 if (r == OpenRun::NotOpened) ++o.notOpened;
             }
@@ -445,16 +471,22 @@ int main(int argc, char** argv) {
     std::printf("  %-58s %8s %8s %8s\n", "", "median", "min", "max");
     PrintRow("minimal program: dialog shown", floor);
     PrintRow("KQUtility: printer selection dialog shown", shown);
-    PrintRow("KQUtility /pZSDPRT001: port opened, main window shown", opens[0].opened);
-    PrintRow("KQUtility /mR /r<port text>: port opened, main window shown", opens[1].opened);
+    PrintRow("KQUtility /pZSDPRT001: printer open (initialize received)", opens[0].opened);
+    PrintRow("KQUtility /mR /r<port text>: printer open (initialize received)", opens[1].opened);
+    PrintRow("KQUtility /pZSDPRT001: main window shown (same starts)", opens[0].window);
+    PrintRow("KQUtility /mR /r<port text>: main window shown (same starts)", opens[1].window);
     PrintRatios("startup-dialog", "dialog shown: KQUtility / minimal", shown, floor);
     PrintRatios("startup-open", "printer open (/p): KQUtility / minimal dialog", opens[0].opened,
                 floor);
     PrintRatios("startup-direct", "printer open (/mR /r): KQUtility / minimal dialog",
                 opens[1].opened, floor);
-    std::printf("printer open is measured to the main window shown, which ends start-up right "
-                "after the open; the open itself is confirmed afterwards by the printer having "
-                "received the initialize sent after KQC_Open\n");
+    PrintRatios("startup-open-window", "main window shown (/p): KQUtility / minimal dialog",
+                opens[0].window, floor);
+    PrintRatios("startup-direct-window", "main window shown (/mR /r): KQUtility / minimal dialog",
+                opens[1].window, floor);
+    std::printf("printer open: when the virtual printer received the initialize sent right after "
+                "KQC_Open, on the performance counter; the main window follows after the main "
+                "frame, the plug-ins and the connect read behind the communication dialog\n");
     int faults = 0;
     for (const OpenSeries& o : opens) {
         std::printf("starts with %ls that did not open the port: %d of %d\n",

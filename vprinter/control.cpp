@@ -141,6 +141,12 @@ std::string ControlHandler::ForPrinter(Printer& p, const std::vector<std::string
             r.pop_back();
         return r.empty() ? "ok" : "ok " + r;
     }
+    if (cmd == "initialized") {
+        if (a.size() != 1) return "error usage: initialized";
+        const auto at = p.FirstInitialize();
+        if (!at) return "ok none";
+        return "ok " + std::to_string(at->ticks) + " " + std::to_string(at->perSecond);
+    }
     if (cmd == "clients") return "ok " + std::to_string(p.Clients());
     if (cmd == "restarts") return "ok " + std::to_string(p.Restarts());
     if (cmd == "counters") {

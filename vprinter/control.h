@@ -14,7 +14,10 @@
 //   [@<name>] delay <ms>          answer every request ms late
 //   [@<name>] refuse on|off       send nothing at all
 //   [@<name>] busy on|off         hold all but real-time requests
-//   [@<name>] received [clear]    hex of the bytes received so far
+//   [@<name>] received [clear]    hex of the bytes received so far (clear: also
+//                                 forgets the initialize below)
+//   [@<name>] initialized         "ok <ticks> <ticks per second>": the counter at the
+//                                 first initialize (1B 40) since then; "ok none"
 //   [@<name>] clients             number of connected clients
 //   [@<name>] restarts            number of restarts so far
 //   [@<name>] msw <n> [value]     a memory switch (decimal); with a value, stores it

@@ -49,6 +49,19 @@ std::wstring ProgramFolder() {
     return FolderOf(std::wstring(exe, n));
 }
 
+// The performance counter: one clock for every process of the machine (also
+// under Wine), so that a benchmark can set the printer's moments against its own.
+CounterReading PerformanceCounter() {
+    static const std::uint64_t perSecond = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return static_cast<std::uint64_t>(f.QuadPart);
+    }();
+    LARGE_INTEGER c;
+    ::QueryPerformanceCounter(&c);
+    return {static_cast<std::uint64_t>(c.QuadPart), perSecond};
+}
+
 // Model files: the configured folder, else beside the configuration, else
 // beside the program.
 std::optional<std::string> ReadModelFile(const std::vector<std::wstring>& folders,
@@ -140,6 +153,7 @@ int wmain(int argc, wchar_t** argv) {
         StoredGraphics graphics = ParseGraphics(ReadWholeFile(base + L".graphics").value_or(""));
         printers.push_back(std::make_unique<Printer>(pc, settings, config->restartMs, persist,
                                                      std::move(hooks), std::move(graphics)));
+        printers.back()->SetCounter(PerformanceCounter);
         raw.push_back(printers.back().get());
         std::printf("kqvprinter: %s prints %s paper in %s; receipts in %s\n", pc.name.c_str(),
                     pc.print.paper.c_str(),

@@ -436,6 +436,7 @@ void CommandSplitter::Feed(Span in, const Sink& sink) {
         }
         const Span header = view.first(m.header);
         const bool request = m.op == PrintOp::HostRequest;
+        if (m.op == PrintOp::Initialize) ++initializes_;
         if (request || fromPending > 0) flushRun(i);
         if (request) {
             RequestParse p = ParseRequest(header);

@@ -92,11 +92,14 @@ public:
 
     void Feed(std::span<const std::uint8_t> in, const Sink& sink);
     std::uint64_t Offset() const { return offset_; }
+    // Initialize commands (ESC @) found so far where a command begins.
+    std::uint64_t Initializes() const { return initializes_; }
 
 private:
     Bytes pending_;                 // an incomplete command header
     std::uint64_t passThrough_ = 0; // data bytes of the current command still to come
     std::uint64_t offset_ = 0;      // bytes of the stream consumed so far
+    std::uint64_t initializes_ = 0;
 };
 
 } // namespace kq::vprinter

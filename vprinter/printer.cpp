@@ -1,6 +1,7 @@
 #include "vprinter/printer.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "vprinter/test_page.h"
 
@@ -22,6 +23,11 @@ const char* StopCause(const StatusWord& s) {
     if (s.b[1] & kAutoRecoverable) return "recoverable error";
     if (s.b[0] & kOffline) return "offline";
     return nullptr;
+}
+
+CounterReading SteadyCounter() {
+    const auto t = std::chrono::steady_clock::now().time_since_epoch();
+    return {static_cast<std::uint64_t>(std::chrono::nanoseconds(t).count()), 1'000'000'000u};
 }
 
 std::uint8_t RealTimeStatusByte(const StatusWord& s, std::uint8_t n) {
@@ -149,8 +155,31 @@ std::uint64_t Printer::Generation() const {
 std::string Printer::Received(bool clear) {
     KQ_LOCKED;
     std::string r = received_;
-    if (clear) received_.clear();
+    if (clear) {
+        received_.clear();
+        firstInitialize_.reset();
+    }
     return r;
+}
+
+void Printer::SetCounter(CounterFn counter) {
+    KQ_LOCKED;
+    counter_ = std::move(counter);
+}
+
+CounterReading Printer::ReadCounter() const {
+    KQ_LOCKED;
+    return counter_();
+}
+
+void Printer::NoteInitialize(const CounterReading& arrived) {
+    KQ_LOCKED;
+    if (!firstInitialize_) firstInitialize_ = arrived;
+}
+
+std::optional<CounterReading> Printer::FirstInitialize() const {
+    KQ_LOCKED;
+    return firstInitialize_;
 }
 
 void Printer::LogReceived(std::span<const std::uint8_t> bytes) {
@@ -386,6 +415,9 @@ Session::~Session() {
 // The splitter keeps at most one command header of an unfinished command, so
 // a client that sends an endless one cannot grow memory.
 void Session::OnReceive(std::span<const std::uint8_t> bytes, Millis now) {
+    // Read before the bytes are taken in: printing them may take a while.
+    const CounterReading arrived = printer_.ReadCounter();
+    const std::uint64_t initializes = splitter_.Initializes();
     printer_.LogReceived(bytes);
     splitter_.Feed(bytes, [&](const CommandSplitter::Item& item) {
         if (item.kind == CommandSplitter::Item::Kind::Print) {
@@ -395,6 +427,7 @@ void Session::OnReceive(std::span<const std::uint8_t> bytes, Millis now) {
             Handle(item.request, now);
         }
     });
+    if (splitter_.Initializes() != initializes) printer_.NoteInitialize(arrived);
 }
 
 void Session::Handle(const Request& r, Millis now) {

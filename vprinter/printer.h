@@ -21,6 +21,17 @@ namespace kq::vprinter {
 
 using Millis = std::uint64_t;
 
+// A reading of a counter that every process of the machine shares (main.cpp:
+// the performance counter), so that another program can place a printer event
+// on its own time line. Ticks, not a converted time: nothing is rounded away.
+struct CounterReading {
+    std::uint64_t ticks = 0;
+    std::uint64_t perSecond = 0;
+};
+using CounterFn = std::function<CounterReading()>;
+// The default counter: std::chrono::steady_clock in nanoseconds.
+CounterReading SteadyCounter();
+
 // Stores the settings durably; false when they could not be stored.
 using PersistFn = std::function<bool(const std::string& name, const PrinterSettings&)>;
 
@@ -78,6 +89,12 @@ public:
     int Clients() const;
     void ClientAttached(int delta);
     std::uint32_t Restarts() const;
+    // When the first initialize (1B 40) arrived since the start or the last
+    // Received(true), on the counter set here (default SteadyCounter); none before.
+    void SetCounter(CounterFn counter);
+    CounterReading ReadCounter() const;
+    void NoteInitialize(const CounterReading& arrived); // kept unless one is noted already
+    std::optional<CounterReading> FirstInitialize() const;
 
     // Settings access for sessions. Writes persist at once; false = refused.
     std::optional<std::uint8_t> MemorySwitch(std::uint8_t n) const;
@@ -126,6 +143,8 @@ private:
     Millis downUntil_ = 0;
     std::uint64_t generation_ = 0;
     std::string received_;
+    CounterFn counter_ = SteadyCounter;
+    std::optional<CounterReading> firstInitialize_;
     int clients_ = 0;
     std::uint32_t restarts_ = 0;
 

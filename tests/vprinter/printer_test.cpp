@@ -198,3 +198,33 @@ TEST(VprinterControl, CommandsReachTheChosenPrinter) {
     EXPECT_EQ(h.Execute("quit", 0), "ok");
     EXPECT_TRUE(h.QuitRequested());
 }
+
+// What a benchmark reads to learn when a program opened the printer: the counter
+// when the first initialize arrived, found only where a command begins.
+TEST(VprinterControl, InitializedIsTheCounterAtTheFirstInitializeSinceTheLastClear) {
+    Fixture f;
+    std::uint64_t ticks = 100;
+    f.printer.SetCounter([&] { return CounterReading{ticks, 1000}; });
+    ControlHandler h({&f.printer}, nullptr);
+    EXPECT_EQ(h.Execute("initialized", 0), "ok none");
+    // ESC ! 1B, then the character '@': the bytes 1B 40, but no initialize.
+    f.session.OnReceive(Bytes{0x1B, 0x21, 0x1B, 0x40}, 0);
+    EXPECT_EQ(h.Execute("initialized", 0), "ok none");
+    // An initialize split over two receives arrived with its second byte.
+    ticks = 200;
+    f.session.OnReceive(Bytes{0x10, 0x04, 0x01, 0x1B}, 0);
+    ticks = 300;
+    f.session.OnReceive(Bytes{0x40, 0x1B, 0x40}, 0);
+    ticks = 400;
+    f.session.OnReceive(Bytes{0x1B, 0x40}, 0);
+    EXPECT_EQ(h.Execute("initialized", 0), "ok 300 1000");
+    EXPECT_EQ(h.Execute("received", 0), "ok 1B 21 1B 40 10 04 01 1B 40 1B 40 1B 40");
+    EXPECT_EQ(h.Execute("initialized", 0), "ok 300 1000"); // reading the log keeps it
+
+    EXPECT_EQ(h.Execute("received clear", 0).rfind("ok", 0), 0u);
+    EXPECT_EQ(h.Execute("initialized", 0), "ok none");
+    ticks = 500;
+    f.session.OnReceive(Bytes{0x1B, 0x40}, 0);
+    EXPECT_EQ(h.Execute("initialized", 0), "ok 500 1000");
+    EXPECT_EQ(h.Execute("initialized now", 0).rfind("error", 0), 0u);
+}

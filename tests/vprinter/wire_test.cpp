@@ -2,6 +2,8 @@
 // pipes, driven through its control channel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -162,6 +164,40 @@ TEST_P(VprinterWire, BusyHoldsAndDelayPostponesAnswers) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text, "KQ-R80");
     EXPECT_GE(arrived - sent, 400u);
+}
+
+// When a program opened the printer (it sends the initialize right after the
+// open), on the performance counter that this process shares with the printer's.
+TEST_P(VprinterWire, InitializedTellsWhenTheFirstInitializeArrived) {
+    auto counter = [] {
+        LARGE_INTEGER c;
+        ::QueryPerformanceCounter(&c);
+        return static_cast<unsigned long long>(c.QuadPart);
+    };
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    PrinterClient c;
+    ASSERT_TRUE(Open(c));
+    EXPECT_EQ(vp.Control("initialized"), "ok none");
+
+    const Bytes initializeThenAsk = {0x1B, 0x40, 0x10, 0x04, 0x01};
+    const unsigned long long before = counter();
+    ASSERT_TRUE(c.Send(initializeThenAsk));
+    ASSERT_TRUE(c.ReadKind(ReplyKind::RealTimeStatus));
+    const unsigned long long after = counter();
+    const std::string first = vp.Control("initialized");
+    unsigned long long ticks = 0, perSecond = 0;
+    ASSERT_EQ(std::sscanf(first.c_str(), "ok %llu %llu", &ticks, &perSecond), 2) << first;
+    EXPECT_EQ(perSecond, static_cast<unsigned long long>(frequency.QuadPart));
+    EXPECT_GE(ticks, before);
+    EXPECT_LE(ticks, after);
+
+    // A later initialize leaves the first; clearing the log forgets it.
+    ASSERT_TRUE(c.Send(initializeThenAsk));
+    ASSERT_TRUE(c.ReadKind(ReplyKind::RealTimeStatus));
+    EXPECT_EQ(vp.Control("initialized"), first);
+    EXPECT_EQ(vp.Control("received clear").rfind("ok 1B 40", 0), 0u);
+    EXPECT_EQ(vp.Control("initialized"), "ok none");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, VprinterWire, ::testing::Values(Via::Tcp, Via::Pipe),
