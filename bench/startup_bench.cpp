@@ -333,7 +333,7 @@ void PrintRatios(const char* key, const char* what, const Series& of, const Seri
 
 void PrintRow(const char* what, const Series& s) {
     Stats st = Summarize(s.ms);
-    std::printf("  %-58s %8.1f %8.1f %8.1f", what, st.median, st.min, st.max);
+    std::printf("  %-64s %8.1f %8.1f %8.1f", what, st.median, st.min, st.max);
     if (s.forced) std::printf("  (%d terminated)", s.forced);
     std::printf("\n");
 }
@@ -468,7 +468,7 @@ int main(int argc, char** argv) {
                 "CreateProcessW\nunder Wine, alternating, %d runs each after one warm-up round "
                 "(ms from CreateProcessW)\n",
                 runs);
-    std::printf("  %-58s %8s %8s %8s\n", "", "median", "min", "max");
+    std::printf("  %-64s %8s %8s %8s\n", "", "median", "min", "max");
     PrintRow("minimal program: dialog shown", floor);
     PrintRow("KQUtility: printer selection dialog shown", shown);
     PrintRow("KQUtility /pZSDPRT001: printer open (initialize received)", opens[0].opened);
