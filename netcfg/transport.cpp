@@ -75,6 +75,8 @@ sockaddr_in Endpoint(std::uint32_t address, std::uint16_t port) {
     return to;
 }
 
+constexpr int kBurstBufferBytes = 4 << 20;
+
 // One UDP socket per local address, closed together.
 class InterfaceSockets {
 public:
@@ -84,6 +86,14 @@ public:
             if (!s) continue;
             sockaddr_in local = Endpoint(a, 0);
             if (::bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) continue;
+            // Every printer on the segment answers a discovery at once: the system's default
+            // buffer holds about two hundred replies and drops the rest whenever this thread
+            // is not scheduled in time (a loaded machine). The system caps the size it grants.
+            int buffer = kBurstBufferBytes;
+            ::setsockopt(s.get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer),
+                         sizeof buffer);
+            u_long noBlock = 1; // replies already there are read without a wait (ReadWaiting)
+            ::ioctlsocket(s.get(), FIONBIO, &noBlock);
             sockets_.push_back(std::move(s));
         }
     }
@@ -121,6 +131,35 @@ private:
 };
 
 enum class WaitResult { Ready, TimedOut, Failed };
+enum class ReadResult { Got, Nothing, Failed };
+
+// Reads one datagram from `s` into State().reply. Nothing: a socket set not to block had none,
+// or an ICMP "port unreachable" from an earlier send came instead of a reply.
+ReadResult ReadOne(SOCKET s, std::uint32_t* sender) {
+    ModuleState& st = State();
+    st.reply.resize(kBufferSize);
+    sockaddr_in from{};
+    int fromLen = sizeof from;
+    int got = ::recvfrom(s, reinterpret_cast<char*>(st.reply.data()), kBufferSize, 0,
+                         reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (got == SOCKET_ERROR) {
+        int err = ::WSAGetLastError();
+        if (err == WSAECONNRESET || err == WSAEWOULDBLOCK) {
+            st.reply.clear();
+            return ReadResult::Nothing;
+        }
+        // A datagram larger than the buffer arrives cut; it is still read.
+        if (err != WSAEMSGSIZE) {
+            st.reply.clear();
+            st.lastError = err;
+            return ReadResult::Failed;
+        }
+        got = static_cast<int>(kBufferSize);
+    }
+    st.reply.resize(static_cast<std::size_t>(got));
+    if (sender) *sender = from.sin_addr.s_addr;
+    return ReadResult::Got;
+}
 
 // Waits until one of `sockets` is readable or `deadline` (nominal ms) passes; reads one datagram
 // from the first readable one into State().reply.
@@ -155,30 +194,31 @@ WaitResult WaitAndRead(const std::vector<SOCKET>& sockets, std::uint64_t deadlin
             }
         }
         if (s == INVALID_SOCKET) continue;
-        st.reply.resize(kBufferSize);
-        sockaddr_in from{};
-        int fromLen = sizeof from;
-        int got = ::recvfrom(s, reinterpret_cast<char*>(st.reply.data()), kBufferSize, 0,
-                             reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (got == SOCKET_ERROR) {
-            int err = ::WSAGetLastError();
-            // An ICMP "port unreachable" from an earlier send is no reply: keep waiting.
-            if (err == WSAECONNRESET) {
-                st.reply.clear();
-                continue;
-            }
-            // A datagram larger than the buffer arrives cut; it is still read.
-            if (err != WSAEMSGSIZE) {
-                st.reply.clear();
-                st.lastError = err;
-                return WaitResult::Failed;
-            }
-            got = static_cast<int>(kBufferSize);
+        switch (ReadOne(s, sender)) {
+        case ReadResult::Got:
+            return WaitResult::Ready;
+        case ReadResult::Nothing:
+            continue;
+        case ReadResult::Failed:
+            return WaitResult::Failed;
         }
-        st.reply.resize(static_cast<std::size_t>(got));
-        if (sender) *sender = from.sin_addr.s_addr;
-        return WaitResult::Ready;
     }
+}
+
+// A datagram already waiting on one of the sockets (set not to block), read without a wait:
+// a burst of replies is read at one system call each instead of two.
+WaitResult ReadWaiting(const std::vector<SOCKET>& sockets, std::uint32_t* sender) {
+    for (SOCKET s : sockets) {
+        switch (ReadOne(s, sender)) {
+        case ReadResult::Got:
+            return WaitResult::Ready;
+        case ReadResult::Nothing:
+            break;
+        case ReadResult::Failed:
+            return WaitResult::Failed;
+        }
+    }
+    return WaitResult::TimedOut;
 }
 
 std::uint64_t Seconds(int s) {
@@ -373,9 +413,11 @@ int Listing(std::uint32_t filter, int seconds) {
     // Each reply restarts the wait; a stream of replies still ends within four waits.
     const std::uint64_t overall = clock.NowMs() + 4 * wait;
     std::uint64_t deadline = clock.NowMs() + wait;
+    const std::vector<SOCKET> sockets = ifs.Sockets();
     for (;;) {
         std::uint32_t sender = 0;
-        WaitResult w = WaitAndRead(ifs.Sockets(), deadline, &sender);
+        WaitResult w = ReadWaiting(sockets, &sender);
+        if (w == WaitResult::TimedOut) w = WaitAndRead(sockets, deadline, &sender);
         if (w == WaitResult::Failed) return -5;
         if (w == WaitResult::TimedOut) return 0;
         if (!IsListingReply(st.reply)) continue;

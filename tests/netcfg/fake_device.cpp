@@ -135,9 +135,11 @@ void FakeDevice::Run() {
             if (hook_) custom = hook_(*h, packet);
             replies = custom ? *custom : Answer(*h, packet);
         }
-        for (const Bytes& r : replies)
+        for (const Bytes& r : replies) {
             ::sendto(socket_, reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()),
                      0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+            ++sent_;
+        }
     }
 }
 

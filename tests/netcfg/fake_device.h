@@ -72,6 +72,8 @@ public:
     void Silent(bool on) { silent_ = on; }
     // Sends a 0x2000 reply to the last request every few milliseconds.
     void Flood(bool on) { flood_ = on; }
+    // Datagrams sent so far.
+    std::size_t Sent() const { return sent_; }
 
 private:
     void Run();
@@ -88,6 +90,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> silent_{false};
     std::atomic<bool> flood_{false};
+    std::atomic<std::size_t> sent_{0};
     std::thread thread_;
 };
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/md5.h"
 #include "netcfg/test_support.h"
+#include "tests/poll_until.h"
 
 namespace kq::netcfg::test {
 namespace {
@@ -129,6 +132,53 @@ TEST_F(Transport, ListingDropsRepliesTooShortForTheirFields) {
     });
     ASSERT_EQ(Listing(dev.Address(), 1), 0);
     EXPECT_TRUE(State().listing.empty());
+}
+
+// The clock of the code under test, which stalls at its first reading until `ready` holds: the
+// code then finds everything that arrived meanwhile waiting (a thread scheduled late).
+class StallingClock : public Clock {
+public:
+    StallingClock(Clock& inner, std::function<bool()> ready)
+        : inner_(inner), ready_(std::move(ready)) {}
+    std::uint64_t NowMs() override {
+        if (!stalled_) {
+            stalled_ = true;
+            EXPECT_TRUE(kq::test::PollUntil(ready_, 30000));
+        }
+        return inner_.NowMs();
+    }
+    void SleepMs(std::uint32_t ms) override { inner_.SleepMs(ms); }
+    std::uint32_t RealMs(std::uint64_t nominalMs) override { return inner_.RealMs(nominalMs); }
+
+private:
+    Clock& inner_;
+    std::function<bool()> ready_;
+    bool stalled_ = false;
+};
+
+// Every printer on the segment answers a discovery at once. A listing that starts reading only
+// after the whole burst arrived must still find every reply.
+TEST_F(Transport, ListingKeepsABurstOfRepliesThatArrivedBeforeItRead) {
+    // More than the system's default buffer holds (256 of these), fewer than the smallest buffer
+    // a listing is granted on request.
+    constexpr std::size_t burst = 400;
+    dev.SetHook([](const Header& h, const Bytes&) -> std::optional<std::vector<Bytes>> {
+        std::vector<Bytes> replies;
+        for (std::size_t i = 0; i < burst; ++i) {
+            NicInfo n;
+            n.caps = 4;
+            n.mac[4] = static_cast<std::uint8_t>(i >> 8);
+            n.mac[5] = static_cast<std::uint8_t>(i);
+            replies.push_back(BuildReply(h, kResultExtended, EncodeNicData(n, true)));
+        }
+        return replies;
+    });
+    StallingClock late(net.clock, [&] { return dev.Sent() >= burst; });
+    SetClock(&late);
+    const int result = Listing(kEveryDevice, 1);
+    SetClock(&net.clock);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(State().listing.size(), burst);
 }
 
 TEST_F(Transport, SequenceResultsAndPasswordField) {
