@@ -143,7 +143,7 @@ function(kq_bench name)
     add_dependencies(${name} kq_dist)
 endfunction()
 
-# Installation folder (build/dist): product targets and data files.
+# Installation folder (build/win/dist): product targets and data files.
 function(kq_install_targets)
     set_property(GLOBAL APPEND PROPERTY KQ_DIST_TARGETS ${ARGN})
 endfunction()
@@ -157,7 +157,39 @@ function(kq_install_files)
     endforeach()
 endfunction()
 
-# Called once at the end of the top-level list file.
+# The file name of an installed target, as $<TARGET_FILE_NAME> gives it (the
+# output of a rule cannot be named by a target's generator expression).
+function(kq_binary_name t out)
+    get_target_property(type ${t} TYPE)
+    get_target_property(name ${t} OUTPUT_NAME)
+    get_target_property(prefix ${t} PREFIX)
+    get_target_property(suffix ${t} SUFFIX)
+    if(NOT name)
+        set(name ${t})
+    endif()
+    if(type STREQUAL SHARED_LIBRARY)
+        if(prefix STREQUAL "prefix-NOTFOUND")
+            set(prefix ${CMAKE_SHARED_LIBRARY_PREFIX})
+        endif()
+        if(NOT suffix)
+            set(suffix ${CMAKE_SHARED_LIBRARY_SUFFIX})
+        endif()
+    elseif(type STREQUAL EXECUTABLE)
+        set(prefix "")
+        if(NOT suffix)
+            set(suffix ${CMAKE_EXECUTABLE_SUFFIX})
+        endif()
+    else()
+        message(FATAL_ERROR "${t} (${type}) cannot be installed")
+    endif()
+    set(${out} ${prefix}${name}${suffix} PARENT_SCOPE)
+endfunction()
+
+# Called once at the end of the top-level list file. The installation folder
+# holds what ships: each installed target stripped by the installer's recipe
+# (scripts/strip-binary.sh), without a debug link; its symbols are those of
+# the unstripped file in build/win/bin (docs/install.md). One rule per file,
+# so a file is only redone when its source changed.
 function(kq_finish_dist)
     if(KQ_NATIVE)
         return()
@@ -165,10 +197,19 @@ function(kq_finish_dist)
     get_property(targets GLOBAL PROPERTY KQ_DIST_TARGETS)
     get_property(files GLOBAL PROPERTY KQ_DIST_FILES)
     set(dist ${CMAKE_BINARY_DIR}/dist)
-    set(cmds COMMAND ${CMAKE_COMMAND} -E make_directory ${dist})
-    set(deps)
+    set(strip ${CMAKE_SOURCE_DIR}/scripts/strip-binary.sh)
+    find_program(KQ_OBJCOPY x86_64-w64-mingw32-objcopy REQUIRED)
+    set(outputs)
     foreach(t ${targets})
-        list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${t}> ${dist}/)
+        kq_binary_name(${t} name)
+        set(out ${dist}/${name})
+        add_custom_command(OUTPUT ${out}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${dist}
+            COMMAND ${CMAKE_COMMAND} -E env KQ_OBJCOPY=${KQ_OBJCOPY}
+                    bash ${strip} $<TARGET_FILE:${t}> ${out}
+            DEPENDS ${t} ${strip}
+            COMMENT "Stripped copy of ${t} in the installation folder" VERBATIM)
+        list(APPEND outputs ${out})
     endforeach()
     foreach(entry ${files})
         string(REPLACE "|" ";" parts "${entry}")
@@ -181,16 +222,14 @@ function(kq_finish_dist)
                 set(dest ${dist}/${sub})
             endif()
         endif()
-        list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
-                         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${dest}/)
-        list(APPEND deps ${src})
+        get_filename_component(name ${src} NAME)
+        add_custom_command(OUTPUT ${dest}/${name}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+            COMMAND ${CMAKE_COMMAND} -E copy ${src} ${dest}/${name}
+            DEPENDS ${src} VERBATIM)
+        list(APPEND outputs ${dest}/${name})
     endforeach()
-    # The comment stands for the copy commands in the build's output (ninja would print them all).
-    add_custom_target(kq_dist_copy ALL ${cmds} DEPENDS ${targets} ${deps}
-                      COMMENT "Copying the installation into ${dist}" VERBATIM)
-    if(targets)
-        add_dependencies(kq_dist_copy ${targets})
-    endif()
+    add_custom_target(kq_dist_copy ALL DEPENDS ${outputs})
     add_dependencies(kq_dist kq_dist_copy)
 endfunction()
 

@@ -1,8 +1,9 @@
 #!/bin/bash
 # make-msi.sh LIST OUTDIR
 # Builds OUTDIR/KQUtility.msi from LIST (lines FEATURE|FOLDER|SOURCE, written
-# by installer/CMakeLists.txt). Each binary is installed stripped; its debug
-# information stays in the build output beside the stripped copy, as
+# by installer/CMakeLists.txt). Each binary is installed stripped, by the same
+# recipe as the installation folder's copies (scripts/strip-binary.sh); its
+# debug information stays in the build output beside the stripped copy, as
 # OUTDIR/files/FOLDER/NAME.debug, which the copy names (.gnu_debuglink).
 # Environment: KQ_WIXL, KQ_OBJCOPY, KQ_VERSION, KQ_MANUFACTURER,
 # KQ_ICON.
@@ -15,6 +16,7 @@ msi=$out/KQUtility.msi
 # Never changes: later versions find and replace this one by it.
 upgrade_code=6A0C2F1E-4B7D-4E59-9C3A-1D8E5F2B7A64
 service=ZYMET_Port_Communication_Service
+strip=$(cd "$(dirname "$0")/.." && pwd)/scripts/strip-binary.sh
 
 rm -rf "$files"
 mkdir -p "$files"
@@ -45,8 +47,7 @@ while IFS='|' read -r feature folder src; do
     dst=$files/$folder/$name
     case "$name" in
     *.exe | *.dll | *.DLL)
-        "$KQ_OBJCOPY" --only-keep-debug "$src" "$dst.debug"
-        (cd "$files/$folder" && "$KQ_OBJCOPY" --strip-all --add-gnu-debuglink="$name.debug" "$src" "$name")
+        bash "$strip" "$src" "$dst" "$dst.debug"
         ;;
     *) cp "$src" "$dst" ;;
     esac

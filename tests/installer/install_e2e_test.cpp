@@ -324,13 +324,14 @@ TEST(Installer, SilentInstallEveryStartModeSilentUninstall) {
         << "App Paths names the port assignment tool";
     EXPECT_TRUE(HasService(kService));
 
-    // Registered with the version of the version resource; stripped, the
-    // debug information kept in the build output beside the stripped copy.
+    // Registered with the version of the version resource; stripped (against
+    // the linked file in bin), the debug information kept in the build output
+    // beside the stripped copy.
     const auto arp = FindArpEntry();
     ASSERT_TRUE(arp) << "no Add/Remove Programs entry";
     EXPECT_FALSE(arp->version.empty());
     EXPECT_EQ(arp->version, ProductVersionOf(exe));
-    EXPECT_LT(fs::file_size(exe) * 4, fs::file_size(BuildDir() / L"dist" / L"KQUtility.exe"));
+    EXPECT_LT(fs::file_size(exe) * 4, fs::file_size(BuildDir() / L"bin" / L"KQUtility.exe"));
     EXPECT_TRUE(Contains(exe, "KQUtility.exe.debug")) << "no debug link";
     EXPECT_TRUE(
         fs::exists(BuildDir() / L"installer" / L"files" / L"INSTALLDIR" / L"KQUtility.exe.debug"));
