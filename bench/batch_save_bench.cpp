@@ -218,10 +218,12 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "main frame and printer: %s\n", host.error().c_str());
         return 1;
     }
+    // One screen at a time, each shown until it has read the printer: a screen reads when it is
+    // shown, and one left before its read ran reads only when it is shown again.
     PluginModule* msw = host.Open(L"KQMemSwitch.dll");
-    PluginModule* cv = host.Open(L"KQCustomize.dll");
-    if (!msw || !cv || !WaitRead(host, screens::kMemorySwitchBlock) ||
-        !WaitRead(host, screens::kCustomizeBlock)) {
+    const bool mswRead = msw && WaitRead(host, screens::kMemorySwitchBlock);
+    PluginModule* cv = mswRead ? host.Open(L"KQCustomize.dll") : nullptr;
+    if (!cv || !WaitRead(host, screens::kCustomizeBlock)) {
         std::fprintf(stderr, "the setting screens did not start or read the printer\n");
         return 1;
     }
