@@ -106,17 +106,19 @@ public:
             early_.erase(early_.begin(), early_.begin() + static_cast<std::ptrdiff_t>(n));
             return static_cast<int>(n);
         }
+        // The event is set whenever data is waiting (again after a read that left some), so
+        // the wait comes first: no read is spent on an empty socket.
         for (;;) {
-            int n = ::recv(socket_.get(), reinterpret_cast<char*>(buffer),
-                           static_cast<int>(capacity), 0);
-            if (n > 0) return n;
-            if (n == 0) return -1; // the printer closed the connection
-            if (::WSAGetLastError() != WSAEWOULDBLOCK) return -1;
             HANDLE waits[2] = {event_.get(), stop};
             DWORD w = ::WSAWaitForMultipleEvents(2, waits, FALSE, WSA_INFINITE, FALSE);
             if (w != WSA_WAIT_EVENT_0) return 0;
             WSANETWORKEVENTS events{};
             ::WSAEnumNetworkEvents(socket_.get(), event_.get(), &events);
+            int n = ::recv(socket_.get(), reinterpret_cast<char*>(buffer),
+                           static_cast<int>(capacity), 0);
+            if (n > 0) return n;
+            if (n == 0) return -1; // the printer closed the connection
+            if (::WSAGetLastError() != WSAEWOULDBLOCK) return -1;
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -248,10 +249,13 @@ TEST_F(StandinTest, DevicePortsBeyondTheFirstArrayAreCountedForTheRetry) {
 }
 
 // A TCP peer on an ephemeral loopback port that greets every connection the
-// same way: as a printer that takes it, or as one held by another host.
+// same way: as a printer that takes it, or as one held by another host. Answer:
+// a printer that sends kAnswerBytes of plain data for every kAsk it receives.
 class TcpPeer {
 public:
-    enum class Greeting { Silent, Identity, Busy, Close };
+    enum class Greeting { Silent, Identity, Busy, Close, Answer };
+    static constexpr int kAnswerBytes = 10000; // more than the stand-in takes in one read
+    static constexpr char kAsk = 'Q';
 
     explicit TcpPeer(Greeting greeting) : greeting_(greeting) {
         WSADATA data;
@@ -296,11 +300,28 @@ private:
             if (!hello.empty())
                 ::send(c.get(), reinterpret_cast<const char*>(hello.data()),
                        static_cast<int>(hello.size()), 0);
-            if (greeting_ == Greeting::Silent || greeting_ == Greeting::Identity) {
+            if (greeting_ == Greeting::Answer) {
+                Serve(c.get());
+            } else if (greeting_ == Greeting::Silent || greeting_ == Greeting::Identity) {
                 held_.push_back(std::move(c));
             } else {
                 ::shutdown(c.get(), SD_SEND);
             }
+        }
+    }
+
+    void Serve(SOCKET c) {
+        // 'A' frames nothing: the stand-in hands every byte to the caller as data.
+        const std::string answer(kAnswerBytes, 'A');
+        while (!stop_) {
+            fd_set rd;
+            FD_ZERO(&rd);
+            FD_SET(c, &rd);
+            timeval tv{0, 20000};
+            if (::select(0, &rd, nullptr, nullptr, &tv) <= 0) continue;
+            char request = 0;
+            if (::recv(c, &request, 1, 0) != 1) return;
+            if (request == kAsk) ::send(c, answer.data(), static_cast<int>(answer.size()), 0);
         }
     }
 
@@ -353,6 +374,36 @@ TEST_F(StandinTest, TcpPeersFirstAnswerTellsATakenPortFromAFreeOne) {
     kq::CopyBounded(gone.devicePath, std::wstring_view(lastDevice));
     ASSERT_EQ(comm_->KQC_SetPort(&gone), 0);
     EXPECT_EQ(comm_->Open(1), static_cast<kq::KQResult>(0x80000005u));
+}
+
+// Every answer is longer than one read of the stand-in's reader, and each comes only after
+// its request: all of it reaches the caller, the rest of a long answer as well as the next one.
+TEST_F(StandinTest, TcpReaderHandsOverEveryByteOfLongAnswers) {
+    TcpPeer peer(TcpPeer::Greeting::Answer);
+    ASSERT_TRUE(peer.ok());
+    PortDescriptor port{};
+    kq::CopyBounded(port.devicePath, std::wstring_view(peer.Device()));
+    ASSERT_EQ(comm_->KQC_SetPort(&port), 0);
+    ASSERT_EQ(comm_->Open(1), 0);
+    for (int request = 0; request < 3; ++request) {
+        SCOPED_TRACE(request);
+        const uint8_t ask = TcpPeer::kAsk;
+        uint32_t written = 0;
+        ASSERT_EQ(comm_->Write(&ask, 1, &written, 2000), 0);
+        uint32_t total = 0;
+        while (total < static_cast<uint32_t>(TcpPeer::kAnswerBytes)) {
+            uint8_t buf[1024];
+            const uint32_t want = std::min<uint32_t>(sizeof buf, TcpPeer::kAnswerBytes - total);
+            uint32_t n = 0;
+            ASSERT_EQ(comm_->Read(buf, want, &n, 5000), 0) << "after " << total << " bytes";
+            ASSERT_TRUE(std::all_of(buf, buf + n, [](uint8_t b) { return b == 'A'; }));
+            total += n;
+        }
+    }
+    uint8_t more = 0;
+    uint32_t n = 0;
+    EXPECT_NE(comm_->Read(&more, 1, &n, 100), 0) << "nothing beyond the answers";
+    EXPECT_EQ(comm_->Close(), 0);
 }
 
 } // namespace
