@@ -37,6 +37,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -367,6 +369,30 @@ bool RunAndWait(const Program& p) {
     return code == 0;
 }
 
+struct OpenSeries {
+    const Program& program;
+    Series opened;
+    Series window; // the same starts to the main window shown
+    int starts = 0;
+    int notOpened = 0;
+};
+
+// One start of the series into its figures (or into `warm`). A start that ends without opening
+// the port is a fault: counted, reported, and started again so that the series still has its
+// figure.
+bool OpenStart(OpenSeries& o, ControlLine& control, bool counted, Series& warm) {
+    OpenRun r = OpenRun::NotOpened;
+    for (int attempt = 0; attempt < kOpenAttempts && r == OpenRun::NotOpened; ++attempt) {
+        r = TimeToOpen(o.program, control, counted ? o.opened : warm, counted ? o.window : warm);
+        ++o.starts;
+        if (r == OpenRun::NotOpened) ++o.notOpened;
+    }
+    if (r == OpenRun::NotOpened)
+        std::fprintf(stderr, "%ls %ls ended without opening the port %d times in a row\n",
+                     o.program.exe.c_str(), o.program.args.c_str(), kOpenAttempts);
+    return r == OpenRun::Timed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -431,37 +457,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    struct OpenSeries {
-        const Program& program;
-        Series opened;
-        Series window; // the same starts to the main window shown
-        int starts = 0;
-        int notOpened = 0;
-    };
     OpenSeries opens[] = {{preselected, {}, {}}, {direct, {}, {}}};
     Series floor, shown;
     for (int round = 0; round <= runs; ++round) {
         // Round 0 warms the prefix and the file cache and is not counted.
         Series warm;
         const bool counted = round > 0;
-        if (!TimeToDialog(utility, counted ? shown : warm) ||
-            !TimeToDialog(minimal, counted ? floor : warm))
-            return 1;
-        for (OpenSeries& o : opens) {
-            // A start that ends without opening the port is a fault: counted, reported, and
-            // started again so that the series still has its figure.
-            OpenRun r = OpenRun::NotOpened;
-            for (int attempt = 0; attempt < kOpenAttempts && r == OpenRun::NotOpened; ++attempt) {
-                r = TimeToOpen(o.program, control, counted ? o.opened : warm,
-                               counted ? o.window : warm);
-                ++o.starts;
-                if (r == OpenRun::NotOpened) ++o.notOpened;
-            }
-            if (r == OpenRun::NotOpened)
-                std::fprintf(stderr, "%ls %ls ended without opening the port %d times in a row\n",
-                             o.program.exe.c_str(), o.program.args.c_str(), kOpenAttempts);
-            if (r != OpenRun::Timed) return 1;
-        }
+        // A start pays for what the one before it left behind (a utility that just ended is
+        // still being cleaned up after): the order turns by one each round, so every kind of
+        // start follows every other one equally often.
+        const std::function<bool()> kinds[] = {
+            [&] { return TimeToDialog(utility, counted ? shown : warm); },
+            [&] { return TimeToDialog(minimal, counted ? floor : warm); },
+            [&] { return OpenStart(opens[0], control, counted, warm); },
+            [&] { return OpenStart(opens[1], control, counted, warm); },
+        };
+        constexpr int kKinds = static_cast<int>(std::size(kinds));
+        for (int k = 0; k < kKinds; ++k)
+            if (!kinds[(k + round) % kKinds]()) return 1;
     }
 
     std::printf("KQUtility start-up vs a program that only shows one dialog, both started with "
