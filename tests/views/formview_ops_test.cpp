@@ -5,6 +5,8 @@
 // dialog's loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -139,9 +141,15 @@ TEST_F(FormViewOps, ProgressShownNeverGoesBack) {
         return 1;
     };
     EXPECT_EQ(1, Run());
-    ASSERT_GE(bar.positions.size(), 4u);
-    EXPECT_EQ((std::vector<int>{10, 30, 30, 40}),
-              std::vector<int>(bar.positions.begin(), bar.positions.begin() + 4));
+    // Never back to the lower report, and at the highest at the end. A poll that takes a
+    // report's event before its percentage has arrived shows the position before again, so
+    // a position may repeat.
+    ASSERT_FALSE(bar.positions.empty());
+    EXPECT_TRUE(std::is_sorted(bar.positions.begin(), bar.positions.end()))
+        << ::testing::PrintToString(bar.positions);
+    EXPECT_EQ(std::count(bar.positions.begin(), bar.positions.end(), 20), 0);
+    EXPECT_EQ(bar.positions.front(), 10);
+    EXPECT_EQ(bar.positions.back(), 40);
 }
 
 TEST_F(FormViewOps, AShortOperationKeepsTheDialogForItsMinimumTime) {
