@@ -54,11 +54,13 @@ inline double Percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
-// `samples` probes of the idle window, this thread pumping.
+// `samples` more probes of the idle window, this thread pumping. Idle segments taken between
+// the loaded ones share the machine's drift with them.
 inline void ProbeIdle(HWND frame, Latencies& into, int samples) {
     ::SetWindowSubclass(frame, &NoteProbe, 1, reinterpret_cast<DWORD_PTR>(&into));
+    const int target = into.count.load() + samples; // `into` may hold earlier segments
     std::thread prober(Prober, frame, nullptr, samples);
-    fw::RunNestedLoop([&] { return into.count.load() >= samples; });
+    fw::RunNestedLoop([&] { return into.count.load() >= target; });
     prober.join();
     ::RemoveWindowSubclass(frame, &NoteProbe, 1);
 }

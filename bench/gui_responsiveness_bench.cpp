@@ -79,11 +79,15 @@ int main() {
     ::ShowWindow(view->hwnd(), SW_SHOW);
 
     Latencies idle, loaded;
-    ProbeIdle(frame.hwnd(), idle, kIdleSamples);
-    // The same probes while operations run one after the other.
-    const int failures = ProbeDuring(frame.hwnd(), loaded, kOperations, [&] {
-        return view->RunTest() == kq::test::CTestOperationView::kDone;
-    });
+    // Idle and loaded in turns, so that both see the same load of the machine: a share of the
+    // idle probes, then the same probes while one operation runs, and again.
+    int failures = 0;
+    for (int i = 0; i < kOperations; ++i) {
+        ProbeIdle(frame.hwnd(), idle, kIdleSamples / kOperations);
+        failures += ProbeDuring(frame.hwnd(), loaded, 1, [&] {
+            return view->RunTest() == kq::test::CTestOperationView::kDone;
+        });
+    }
 
     const double i50 = Percentile(idle.ms, 0.50), i99 = Percentile(idle.ms, 0.99);
     const double l50 = Percentile(loaded.ms, 0.50), l99 = Percentile(loaded.ms, 0.99);

@@ -107,17 +107,22 @@ int main() {
     ::ShowWindow(view->hwnd(), SW_SHOW);
 
     Latencies idle, worker, entry;
-    ProbeIdle(frame.hwnd(), idle, kIdleSamples);
-
-    // Each set-up hands the port over: the tool's mark is taken away first.
-    const int workerFailures = ProbeDuring(frame.hwnd(), worker, kSetups, [&] {
-        view->flag = -1;
-        return tools.DisconnectToolPort() && view->RunOperation(view->hwnd()) == 1 &&
-               view->flag == 1;
-    });
-    const int entryFailures = ProbeDuring(frame.hwnd(), entry, kSetups, [&] {
-        return tools.DisconnectToolPort() && kq::RunPortConnectorFlag(frame.hwnd(), *record) == 1;
-    });
+    // Idle and loaded in turns, so that both see the same load of the machine. Each set-up
+    // hands the port over: the tool's mark is taken away first.
+    int workerFailures = 0, entryFailures = 0;
+    for (int i = 0; i < kSetups; ++i) {
+        ProbeIdle(frame.hwnd(), idle, kIdleSamples / (2 * kSetups));
+        workerFailures += ProbeDuring(frame.hwnd(), worker, 1, [&] {
+            view->flag = -1;
+            return tools.DisconnectToolPort() && view->RunOperation(view->hwnd()) == 1 &&
+                   view->flag == 1;
+        });
+        ProbeIdle(frame.hwnd(), idle, kIdleSamples / (2 * kSetups));
+        entryFailures += ProbeDuring(frame.hwnd(), entry, 1, [&] {
+            return tools.DisconnectToolPort() &&
+                   kq::RunPortConnectorFlag(frame.hwnd(), *record) == 1;
+        });
+    }
     const int handedOver = [&] {
         const std::string log = tools.ToolLog();
         int n = 0;
