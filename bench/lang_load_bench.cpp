@@ -6,7 +6,7 @@
 // 64 KB section. A third figure is the first load of a screen after the file
 // changed: every section through the profile reader.
 //
-// lang_load_bench [language folder]   (default: ..\dist\LANG beside the exe)
+// lang_load_bench [language folder]   (default: LANG of the build's installation folder)
 
 #include <windows.h>
 
@@ -18,21 +18,18 @@
 
 #include "base/text.h"
 #include "bench/result_line.h"
+#include "bench/timing.h"
+#include "tests/installed_folder.h"
 #include "base/win_handles.h"
 #include "lang/lang_res_mgr.h"
 
 namespace {
 
+using kq::bench::Median;
+using kq::bench::Seconds;
+
 constexpr int kLoads = 200;
 constexpr int kRounds = 7;
-
-std::wstring DefaultFolder() {
-    wchar_t exe[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder = exe;
-    folder.resize(folder.find_last_of(L'\\'));
-    return folder + L"\\..\\dist\\LANG";
-}
 
 std::size_t ReadBytes(const std::wstring& file) {
     kq::FileHandle h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -42,17 +39,6 @@ std::size_t ReadBytes(const std::wstring& file) {
     DWORD read = 0;
     ::ReadFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
     return read;
-}
-
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER freq;
-    ::QueryPerformanceFrequency(&freq);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Per load, in seconds, one round.
@@ -159,7 +145,8 @@ std::wstring WriteLargeFile() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::wstring folder = argc > 1 ? kq::Utf8ToWide(argv[1]) : DefaultFolder();
+    const std::wstring folder =
+        argc > 1 ? kq::Utf8ToWide(argv[1]) : kq::test::DistFolder() + L"LANG";
     if (::GetFileAttributesW((folder + L"\\0409.DAT").c_str()) == INVALID_FILE_ATTRIBUTES) {
         std::fprintf(stderr, "no 0409.DAT in the language folder\n");
         return 1;

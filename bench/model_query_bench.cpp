@@ -2,7 +2,7 @@
 // floor, a direct picojson lookup of the same member in the already parsed
 // base model file. Both run side by side; the ratio is printed.
 //
-// model_query_bench [folder of the model files]   (default: ..\dist\ beside the exe)
+// model_query_bench [folder of the model files]   (default: the build's installation folder)
 
 #include <windows.h>
 
@@ -16,23 +16,20 @@
 #include <picojson.h>
 
 #include "bench/result_line.h"
+#include "bench/timing.h"
+#include "tests/installed_folder.h"
 
 #include "base/win_handles.h"
 #include "model/model_info_manager.h"
 
 namespace {
 
+using kq::bench::Median;
+using kq::bench::Seconds;
+
 constexpr std::uint32_t kCode = 0x00000106; // PaperWidth/80mm/Standard/PrintableArea
 constexpr int kQueries = 100000;
 constexpr int kRounds = 9;
-
-std::wstring DefaultFolder() {
-    wchar_t exe[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder = exe;
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder + L"..\\dist\\";
-}
 
 std::string ReadAll(const std::wstring& file) {
     kq::FileHandle h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -45,12 +42,6 @@ std::string ReadAll(const std::wstring& file) {
     return bytes;
 }
 
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER freq;
-    ::QueryPerformanceFrequency(&freq);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
 // Seconds for one round of kQueries.
 template <typename Query> double Round(Query query, std::int64_t& sum) {
     LARGE_INTEGER a, b;
@@ -61,15 +52,10 @@ template <typename Query> double Round(Query query, std::int64_t& sum) {
     return Seconds(a, b);
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    const std::wstring folder = argc > 1 ? std::wstring(argv[1]) + L"\\" : DefaultFolder();
+    const std::wstring folder = argc > 1 ? std::wstring(argv[1]) + L"\\" : kq::test::DistFolder();
     CModelInfoManager store;
     store.SetFolder(folder.c_str());
     if (!store.LoadModel(L"KQ-R80")) {

@@ -14,6 +14,8 @@
 
 #include "base/bounded.h"
 #include "bench/result_line.h"
+#include "bench/timing.h"
+#include "tests/installed_folder.h"
 #include "comm/kqc.h"
 #include "lang/lang_res_mgr.h"
 #include "model/model_info_manager.h"
@@ -22,23 +24,12 @@
 
 namespace {
 
+using kq::bench::Median;
+using kq::bench::Seconds;
+
 constexpr int kPorts = 200;
 constexpr int kRefreshes = 10;
 constexpr int kRounds = 7;
-
-std::wstring DistFolder() {
-    wchar_t exe[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder = exe;
-    folder.resize(folder.find_last_of(L'\\'));
-    return folder + L"\\..\\dist";
-}
-
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER freq;
-    ::QueryPerformanceFrequency(&freq);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 // Per call, in seconds, one round; false from work ends the run.
 template <typename Work> double Round(Work work, bool& ok) {
@@ -48,11 +39,6 @@ template <typename Work> double Round(Work work, bool& ok) {
         ok = work() && ok;
     ::QueryPerformanceCounter(&b);
     return Seconds(a, b) / kRefreshes;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -79,7 +65,8 @@ int main() {
         }
     }
 
-    const std::wstring dist = DistFolder();
+    std::wstring dist = kq::test::DistFolder();
+    dist.pop_back(); // the folder, without its separator
     CModelInfoManager store;
     store.SetFolder(dist.c_str());
     CLangResMgr lang;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "base/win_handles.h"
@@ -61,6 +62,11 @@ std::vector<std::uint32_t> LocalAddresses() {
     return out;
 }
 
+void HoldDiscoveryBurst(SOCKET s) {
+    int buffer = 4 << 20; // the system grants up to its limit, at least twice its default
+    ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
+}
+
 std::uint32_t BroadcastDestination() {
     return g_route ? g_route->destination : INADDR_BROADCAST;
 }
@@ -75,8 +81,6 @@ sockaddr_in Endpoint(std::uint32_t address, std::uint16_t port) {
     return to;
 }
 
-constexpr int kBurstBufferBytes = 4 << 20;
-
 // One UDP socket per local address, closed together.
 class InterfaceSockets {
 public:
@@ -86,12 +90,7 @@ public:
             if (!s) continue;
             sockaddr_in local = Endpoint(a, 0);
             if (::bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) continue;
-            // Every printer on the segment answers a discovery at once: the system's default
-            // buffer holds about two hundred replies and drops the rest whenever this thread
-            // is not scheduled in time (a loaded machine). The system caps the size it grants.
-            int buffer = kBurstBufferBytes;
-            ::setsockopt(s.get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer),
-                         sizeof buffer);
+            HoldDiscoveryBurst(s.get());
             u_long noBlock = 1; // replies already there are read without a wait (ReadWaiting)
             ::ioctlsocket(s.get(), FIONBIO, &noBlock);
             sockets_.push_back(std::move(s));
@@ -131,11 +130,11 @@ private:
 };
 
 enum class WaitResult { Ready, TimedOut, Failed };
-enum class ReadResult { Got, Nothing, Failed };
 
-// Reads one datagram from `s` into State().reply. Nothing: a socket set not to block had none,
-// or an ICMP "port unreachable" from an earlier send came instead of a reply.
-ReadResult ReadOne(SOCKET s, std::uint32_t* sender) {
+// Reads one datagram from `s` into State().reply: Ready or Failed; nothing when a socket set not
+// to block had none, or when an ICMP "port unreachable" from an earlier send came instead of a
+// reply.
+std::optional<WaitResult> ReadOne(SOCKET s, std::uint32_t* sender) {
     ModuleState& st = State();
     st.reply.resize(kBufferSize);
     sockaddr_in from{};
@@ -146,19 +145,19 @@ ReadResult ReadOne(SOCKET s, std::uint32_t* sender) {
         int err = ::WSAGetLastError();
         if (err == WSAECONNRESET || err == WSAEWOULDBLOCK) {
             st.reply.clear();
-            return ReadResult::Nothing;
+            return std::nullopt;
         }
         // A datagram larger than the buffer arrives cut; it is still read.
         if (err != WSAEMSGSIZE) {
             st.reply.clear();
             st.lastError = err;
-            return ReadResult::Failed;
+            return WaitResult::Failed;
         }
         got = static_cast<int>(kBufferSize);
     }
     st.reply.resize(static_cast<std::size_t>(got));
     if (sender) *sender = from.sin_addr.s_addr;
-    return ReadResult::Got;
+    return WaitResult::Ready;
 }
 
 // Waits until one of `sockets` is readable or `deadline` (nominal ms) passes; reads one datagram
@@ -194,31 +193,16 @@ WaitResult WaitAndRead(const std::vector<SOCKET>& sockets, std::uint64_t deadlin
             }
         }
         if (s == INVALID_SOCKET) continue;
-        switch (ReadOne(s, sender)) {
-        case ReadResult::Got:
-            return WaitResult::Ready;
-        case ReadResult::Nothing:
-            continue;
-        case ReadResult::Failed:
-            return WaitResult::Failed;
-        }
+        if (std::optional<WaitResult> read = ReadOne(s, sender)) return *read;
     }
 }
 
 // A datagram already waiting on one of the sockets (set not to block), read without a wait:
-// a burst of replies is read at one system call each instead of two.
-WaitResult ReadWaiting(const std::vector<SOCKET>& sockets, std::uint32_t* sender) {
-    for (SOCKET s : sockets) {
-        switch (ReadOne(s, sender)) {
-        case ReadResult::Got:
-            return WaitResult::Ready;
-        case ReadResult::Nothing:
-            break;
-        case ReadResult::Failed:
-            return WaitResult::Failed;
-        }
-    }
-    return WaitResult::TimedOut;
+// a burst of replies is read at one system call each instead of two. Nothing when none waits.
+std::optional<WaitResult> ReadWaiting(const std::vector<SOCKET>& sockets, std::uint32_t* sender) {
+    for (SOCKET s : sockets)
+        if (std::optional<WaitResult> read = ReadOne(s, sender)) return read;
+    return std::nullopt;
 }
 
 std::uint64_t Seconds(int s) {
@@ -416,8 +400,8 @@ int Listing(std::uint32_t filter, int seconds) {
     const std::vector<SOCKET> sockets = ifs.Sockets();
     for (;;) {
         std::uint32_t sender = 0;
-        WaitResult w = ReadWaiting(sockets, &sender);
-        if (w == WaitResult::TimedOut) w = WaitAndRead(sockets, deadline, &sender);
+        const std::optional<WaitResult> waiting = ReadWaiting(sockets, &sender);
+        const WaitResult w = waiting ? *waiting : WaitAndRead(sockets, deadline, &sender);
         if (w == WaitResult::Failed) return -5;
         if (w == WaitResult::TimedOut) return 0;
         if (!IsListingReply(st.reply)) continue;

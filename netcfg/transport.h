@@ -82,6 +82,10 @@ void SetBroadcastRoute(const std::optional<BroadcastRoute>& route);
 inline constexpr const wchar_t* kBroadcastOffVariable = L"KQ_BROADCAST_ROUTE";
 std::vector<std::uint32_t> LocalAddresses();
 std::uint32_t BroadcastDestination();
+// Every printer on the segment answers a discovery at once: the system's default receive buffer
+// holds about 256 replies and drops the rest whenever the reading thread is not scheduled in
+// time (a loaded machine). Gives a discovery socket room for the whole burst.
+void HoldDiscoveryBurst(SOCKET s);
 
 // The ports requests are sent to: the protocol's and SNMP's. Tests point them at a device of
 // their own on a loopback port nobody else uses, so that no other program's datagrams reach

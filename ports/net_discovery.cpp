@@ -7,9 +7,6 @@ namespace kq::ports {
 
 namespace {
 
-// Room for the replies of a few hundred devices answering at once.
-constexpr int kReceiveBuffer = 4 << 20;
-
 sockaddr_in Endpoint(std::uint32_t address, std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -40,9 +37,7 @@ int NetDiscovery::Restart(HWND window, UINT message) {
     for (std::uint32_t address : netcfg::LocalAddresses()) {
         kq::Socket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
         if (!s) continue;
-        int buffer = kReceiveBuffer;
-        ::setsockopt(s.get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer),
-                     sizeof buffer);
+        netcfg::HoldDiscoveryBurst(s.get());
         if (::WSAAsyncSelect(s.get(), window, message, FD_READ) != 0) continue;
         sockaddr_in local = Endpoint(address, 0);
         if (::bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) continue;

@@ -26,7 +26,7 @@
 #include "standins/backup/backup_file.h"
 #include "standins/plugins/common/screen_ids.h"
 #include "standins/plugins/common/setting_values.h"
-#include "temp_folder.h"
+#include "tests/app/installed_copy.h"
 #include "tests/plugin/data_blocks.h"
 #include "vprinter/vprinter_fixture.h"
 
@@ -85,23 +85,8 @@ std::optional<backup::Content> ReadBackup(const fs::path& file) {
 
 class FileModes : public testing::Test {
 protected:
-    FileModes() : root_(L"filemodes") {
-        fs::copy(fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist", App(), fs::copy_options::recursive);
-        work_ = L"KQUTL_filemodes_" + std::to_wstring(::GetCurrentProcessId());
-        ::WritePrivateProfileStringW(L"path", L"KQUTLFolderName", work_.c_str(),
-                                     (App() / L"AppInfo.ini").c_str());
-        portsKey_ = L"SOFTWARE\\KQUtilityTests\\filemodes" + work_;
-        ::SetEnvironmentVariableW(L"KQCOMM_PORTS_KEY", portsKey_.c_str());
-    }
-    ~FileModes() override {
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, portsKey_.c_str());
-        wchar_t common[MAX_PATH] = {};
-        ::GetEnvironmentVariableW(L"ProgramData", common, MAX_PATH);
-        std::error_code ec;
-        fs::remove_all(fs::path(common) / L"ZYMET" / work_, ec);
-    }
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
-    fs::path File(const wchar_t* name) const { return fs::path(root_.Path()) / name; }
+    fs::path App() const { return install_.App(); }
+    fs::path File(const wchar_t* name) const { return install_.Root() / name; }
 
     // A virtual printer KQ-R80 on a pipe, registered as ZSDPRT001 by the installed port tool.
     // It reports the model's type name, so the read at connect takes it for this model
@@ -163,9 +148,7 @@ protected:
         return BlocksOf(next);
     }
 
-    kqtest::TempFolder root_;
-    std::wstring work_;
-    std::wstring portsKey_;
+    test::InstalledCopy install_{L"filemodes"};
     std::optional<kq::test::VirtualPrinter> printer_;
 };
 

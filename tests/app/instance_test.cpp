@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/win_handles.h"
-#include "temp_folder.h"
+#include "tests/app/installed_copy.h"
 
 namespace fs = std::filesystem;
 
@@ -58,22 +58,7 @@ DWORD WaitExit(const Process& p, DWORD timeoutMs) {
 
 class TwoInstances : public testing::Test {
 protected:
-    TwoInstances() : root_(L"instances") {
-        fs::copy(fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist", App(), fs::copy_options::recursive);
-        // A work folder and a port list of this test's own.
-        work_ = L"KQUTL_test_" + std::to_wstring(::GetCurrentProcessId());
-        ::WritePrivateProfileStringW(L"path", L"KQUTLFolderName", work_.c_str(),
-                                     (App() / L"AppInfo.ini").c_str());
-        ::SetEnvironmentVariableW(L"KQCOMM_PORTS_KEY",
-                                  (L"SOFTWARE\\KQUtilityTests\\instances" + work_).c_str());
-    }
-    ~TwoInstances() override {
-        wchar_t common[MAX_PATH] = {};
-        ::GetEnvironmentVariableW(L"ProgramData", common, MAX_PATH);
-        std::error_code ec;
-        fs::remove_all(fs::path(common) / L"ZYMET" / work_, ec);
-    }
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
+    fs::path App() const { return install_.App(); }
 
     Process Start(const std::wstring& args) {
         std::wstring exe = (App() / L"KQUtility.exe").wstring();
@@ -91,8 +76,7 @@ protected:
         return p;
     }
 
-    kqtest::TempFolder root_;
-    std::wstring work_;
+    kq::test::InstalledCopy install_{L"instances"};
 };
 
 TEST_F(TwoInstances, SecondEndsSilentlyUnlessMultipleInstancesAreAsked) {

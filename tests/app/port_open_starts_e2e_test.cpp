@@ -19,7 +19,7 @@
 
 #include "base/text.h"
 #include "driven_process.h"
-#include "temp_folder.h"
+#include "tests/app/installed_copy.h"
 #include "vprinter/vprinter_fixture.h"
 
 namespace fs = std::filesystem;
@@ -116,27 +116,9 @@ StartRun RunOnce(const fs::path& exe, const std::wstring& args) {
 
 class PortOpenStarts : public testing::Test {
 protected:
-    PortOpenStarts() : root_(L"openstarts") {
-        fs::copy(fs::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist", App(), fs::copy_options::recursive);
-        work_ = L"KQUTL_openstarts_" + std::to_wstring(::GetCurrentProcessId());
-        ::WritePrivateProfileStringW(L"path", L"KQUTLFolderName", work_.c_str(),
-                                     (App() / L"AppInfo.ini").c_str());
-        portsKey_ = L"SOFTWARE\\KQUtilityTests\\openstarts" + work_;
-        ::SetEnvironmentVariableW(L"KQCOMM_PORTS_KEY", portsKey_.c_str());
-    }
-    ~PortOpenStarts() override {
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, portsKey_.c_str());
-        ::SetEnvironmentVariableW(L"KQCOMM_PORTS_KEY", nullptr);
-        wchar_t common[MAX_PATH] = {};
-        ::GetEnvironmentVariableW(L"ProgramData", common, MAX_PATH);
-        std::error_code ec;
-        fs::remove_all(fs::path(common) / L"ZYMET" / work_, ec);
-    }
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
+    fs::path App() const { return install_.App(); }
 
-    kqtest::TempFolder root_;
-    std::wstring work_;
-    std::wstring portsKey_;
+    test::InstalledCopy install_{L"openstarts"};
     test::VirtualPrinter printer_{[] {
         test::VirtualPrinterOptions o;
         o.tcp = false;

@@ -8,13 +8,10 @@
 #include <string>
 
 #include "app/kqutil_app.h"
+#include "tests/app/installed_copy.h"
 #include "tests/app/temp_folder.h"
 
 namespace kq::test {
-
-inline std::filesystem::path BuiltInstallation() {
-    return std::filesystem::path(_wgetenv(L"KQ_BUILD_DIR")) / L"dist";
-}
 
 // The installation's data files (profiles, model files) and languages, without its programs.
 inline void CopyInstalledData(const std::filesystem::path& to) {

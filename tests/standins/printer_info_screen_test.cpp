@@ -22,10 +22,9 @@
 #include "kq/plugin_data.h"
 #include "standins/plugins/printerinfo/printer_info_ids.h"
 #include "status/util_status_view.h"
+#include "tests/app/private_install.h"
 #include "tests/app/recording_sink.h"
-#include "tests/app/temp_folder.h"
 #include "tests/fw/gui_util.h"
-#include "tests/installed_folder.h"
 #include "tests/vprinter/vprinter_fixture.h"
 #include "views/util_expand_menu_view.h"
 
@@ -61,15 +60,10 @@ std::string PrinterJson(const std::string& product) {
 
 class PrinterInfoScreen : public testing::Test {
 protected:
-    PrinterInfoScreen() : root_(L"prtinfo") {
-        fs::copy(fs::path(test::DistFolder()).parent_path(), App(), fs::copy_options::recursive);
-        fs::create_directories(root_.Path() + L"\\common");
-        fs::create_directories(root_.Path() + L"\\user");
-    }
     ~PrinterInfoScreen() override {
         if (app_) app_->ExitInstance();
     }
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
+    fs::path App() const { return install_.App(); }
 
     // The utility on the printer's TCP port, in the remote start mode (its
     // menu opens on the printer information screen); waits for the read at
@@ -80,13 +74,8 @@ protected:
         vo.extraJson = json;
         printer_ = std::make_unique<test::VirtualPrinter>(vo);
         ASSERT_TRUE(printer_->Start()) << printer_->error();
-        StartupOptions o;
-        o.appFolder = App().wstring() + L"\\";
-        o.folderBases = {root_.Path() + L"\\common", root_.Path() + L"\\user"};
-        o.commandLine = L"/bM /mR /r" + Utf8ToWide(printer_->tcpDevice()) + L":9100";
-        o.useProcessCommandLine = false;
-        o.messageSink = &sink_;
-        o.showSplash = false;
+        StartupOptions o =
+            install_.Options(L"/bM /mR /r" + Utf8ToWide(printer_->tcpDevice()) + L":9100", &sink_);
         o.panes.status = [strip](const PaneContext& ctx) {
             return std::unique_ptr<IStatusPane>(std::make_unique<CUtilStatusView>(ctx, strip));
         };
@@ -129,7 +118,7 @@ protected:
                        reinterpret_cast<LPARAM>(::GetDlgItem(Screen(), IDC_INFO_READ)));
     }
 
-    kqtest::TempFolder root_;
+    test::PrivateInstall install_{L"prtinfo", test::PrivateInstall::Copy::Installation};
     test::RecordingSink sink_;
     std::unique_ptr<test::VirtualPrinter> printer_;
     std::unique_ptr<CKQUtilApp> app_;

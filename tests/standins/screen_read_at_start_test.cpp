@@ -23,10 +23,9 @@
 #include "screen_host.h"
 #include "standins/plugins/common/setting_list_ids.h"
 #include "status/util_status_view.h"
+#include "tests/app/private_install.h"
 #include "tests/app/recording_sink.h"
-#include "tests/app/temp_folder.h"
 #include "tests/fw/gui_util.h"
-#include "tests/installed_folder.h"
 #include "tests/vprinter/vprinter_fixture.h"
 #include "views/util_expand_menu_view.h"
 
@@ -109,17 +108,14 @@ void PrintTo(const StartCase& c, std::ostream* os) {
 
 class FirstScreenAtStart : public testing::TestWithParam<StartCase> {
 protected:
-    FirstScreenAtStart() : root_(L"firstread") {
-        fs::copy(fs::path(test::DistFolder()).parent_path(), App(), fs::copy_options::recursive);
-        fs::create_directories(root_.Path() + L"\\common");
-        fs::create_directories(root_.Path() + L"\\user");
+    FirstScreenAtStart() {
         std::ofstream(App() / L"MENUITEM_REMOTE.DAT", std::ios::binary | std::ios::trunc)
             << kSettingsFirstMenu;
     }
     ~FirstScreenAtStart() override {
         if (app_) app_->ExitInstance();
     }
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
+    fs::path App() const { return install_.App(); }
 
     // The virtual printer (print head current "reduced", not its default) and
     // the utility on its TCP port in the remote start mode.
@@ -130,13 +126,8 @@ protected:
         printer_ = std::make_unique<test::VirtualPrinter>(vo);
         ASSERT_TRUE(printer_->Start()) << printer_->error();
         ASSERT_EQ(printer_->Control("msw 2 16"), "ok 16");
-        StartupOptions o;
-        o.appFolder = App().wstring() + L"\\";
-        o.folderBases = {root_.Path() + L"\\common", root_.Path() + L"\\user"};
-        o.commandLine = L"/bM /mR /r" + Utf8ToWide(printer_->tcpDevice()) + L":9100";
-        o.useProcessCommandLine = false;
-        o.messageSink = &sink_;
-        o.showSplash = false;
+        StartupOptions o =
+            install_.Options(L"/bM /mR /r" + Utf8ToWide(printer_->tcpDevice()) + L":9100", &sink_);
         // The strip's reopens after the printer went away, a second apart, in scaled time.
         o.panes.status = [this](const PaneContext& ctx) {
             StatusViewOptions strip;
@@ -170,7 +161,7 @@ protected:
     HWND Screen() const { return Entry(kMemorySwitchItem)->Binding().GetActiveView(); }
     std::wstring Line() const { return test::ItemText(Screen(), IDC_SET_STATUS); }
 
-    kqtest::TempFolder root_;
+    test::PrivateInstall install_{L"firstread", test::PrivateInstall::Copy::Installation};
     ScaledClock fast_{100};
     test::RecordingSink sink_;
     std::unique_ptr<test::VirtualPrinter> printer_;

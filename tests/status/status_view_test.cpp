@@ -22,10 +22,9 @@
 #include "kq/main_frame.h"
 #include "kq/plugin_data.h"
 #include "status/util_status_view.h"
+#include "tests/app/private_install.h"
 #include "tests/app/recording_sink.h"
-#include "tests/app/temp_folder.h"
 #include "tests/fw/gui_util.h"
-#include "tests/installed_folder.h"
 #include "tests/vprinter/vprinter_fixture.h"
 
 namespace fs = std::filesystem;
@@ -45,16 +44,10 @@ std::wstring Wide(const std::string& s) {
 
 class StatusStrip : public testing::Test {
 protected:
-    StatusStrip() : root_(L"status") {
-        // The folder itself, not its trailing separator (copy fails on that).
-        fs::copy(fs::path(test::DistFolder()).parent_path(), App(), fs::copy_options::recursive);
-        fs::create_directories(root_.Path() + L"\\common");
-        fs::create_directories(root_.Path() + L"\\user");
-    }
     ~StatusStrip() override {
         if (app_) app_->ExitInstance();
     }
-    fs::path App() const { return fs::path(root_.Path()) / L"app"; }
+    fs::path App() const { return install_.App(); }
 
     // Starts a printer with `json` and the utility on its TCP port.
     // `model`: the installation's model (AppInfo.ini), KQ-R80 unless given.
@@ -69,13 +62,8 @@ protected:
         if (customize) vo.customizeJson = customize;
         printer_ = std::make_unique<test::VirtualPrinter>(vo);
         ASSERT_TRUE(printer_->Start()) << printer_->error();
-        StartupOptions o;
-        o.appFolder = App().wstring() + L"\\";
-        o.folderBases = {root_.Path() + L"\\common", root_.Path() + L"\\user"};
-        o.commandLine = L"/bM /mR /r" + Wide(printer_->tcpDevice()) + L":9100";
-        o.useProcessCommandLine = false;
-        o.messageSink = &sink_;
-        o.showSplash = false;
+        StartupOptions o =
+            install_.Options(L"/bM /mR /r" + Wide(printer_->tcpDevice()) + L":9100", &sink_);
         o.panes.status = [this, view](const PaneContext& ctx) {
             auto p = std::make_unique<CUtilStatusView>(ctx, view);
             view_ = p.get();
@@ -109,7 +97,7 @@ protected:
         kqtest::PumpOnce(20);
     }
 
-    kqtest::TempFolder root_;
+    test::PrivateInstall install_{L"status", test::PrivateInstall::Copy::Installation};
     test::RecordingSink sink_;
     std::unique_ptr<test::VirtualPrinter> printer_;
     std::unique_ptr<CKQUtilApp> app_;
