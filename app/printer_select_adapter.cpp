@@ -37,7 +37,10 @@ public:
     void SetDriverPrinter(const std::wstring& name) override {
         dlg_.SetDriverPrinter(name.c_str());
     }
-    int DoModal() override { return static_cast<int>(dlg_.DoModal()); }
+    int DoModal() override {
+        dlg_.PrepareDeviceList();
+        return static_cast<int>(dlg_.DoModal());
+    }
 
 private:
     CPrinterSelectDlg dlg_;

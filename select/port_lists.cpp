@@ -34,6 +34,10 @@ uint32_t BoundedPortCount(uint32_t reported) noexcept {
 
 CPortLists::CPortLists(IPortLibrary& library) : library_(library) {}
 
+CPortLists::~CPortLists() {
+    if (scan_.joinable()) scan_.join();
+}
+
 std::function<bool(const wchar_t*)> ModelsListedOnce(IModelInfoManager* store) {
     auto models = std::make_shared<std::optional<std::vector<std::string>>>();
     return [store, models](const wchar_t* name) {
@@ -93,13 +97,42 @@ std::vector<QueueEntry> CPortLists::BuildQueues(std::vector<PortDescriptor>& reg
     return list;
 }
 
-void CPortLists::RefreshDevicePorts() {
+std::vector<DeviceEntry> CPortLists::ReadDevicePorts() {
     std::vector<DeviceEntry> fresh;
     if (library_.IsLoaded()) {
         AddDevicePorts(L"COM", fresh);
         AddDevicePorts(L"LPT", fresh);
     }
-    devices_ = std::move(fresh);
+    return fresh;
+}
+
+void CPortLists::StartDeviceScan() {
+    if (scan_.joinable()) return;
+    scanned_.reset();
+    try {
+        scan_ = std::thread([this] {
+            try {
+                scanned_ = ReadDevicePorts();
+            } catch (...) {
+                scanned_.reset(); // the refresh reads again
+            }
+        });
+    } catch (...) {
+        // No thread: the refresh reads itself.
+    }
+}
+
+void CPortLists::RefreshDevicePorts() {
+    if (scan_.joinable()) {
+        // As long as the reading would take here; the library's tests bound it.
+        scan_.join();
+        if (scanned_) {
+            devices_ = std::move(*scanned_);
+            scanned_.reset();
+            return;
+        }
+    }
+    devices_ = ReadDevicePorts();
 }
 
 void CPortLists::AddDevicePorts(const wchar_t* interfaceName, std::vector<DeviceEntry>& out) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kq/model_info_manager.h"
@@ -62,6 +63,7 @@ inline constexpr const wchar_t* kVirtualPortText = L"Virtual port";
 class CPortLists {
 public:
     explicit CPortLists(IPortLibrary& library);
+    ~CPortLists();
     CPortLists(const CPortLists&) = delete;
     CPortLists& operator=(const CPortLists&) = delete;
 
@@ -80,6 +82,11 @@ public:
     KQResult RefreshRegistered();
     // Device ports, each tested once through the library.
     void RefreshDevicePorts();
+    // Starts reading the device ports on a thread of its own; the next RefreshDevicePorts takes
+    // that reading (waiting for it) instead of reading again. At start-up the reading then runs
+    // while the dialog's window is made. The library and the DOS device query must not be
+    // replaced until that refresh.
+    void StartDeviceScan();
     // Both, as the printer list's refresh does; the registered result.
     KQResult Refresh();
 
@@ -106,6 +113,7 @@ public:
 
 private:
     std::vector<QueueEntry> BuildQueues(std::vector<PortDescriptor>& registered) const;
+    std::vector<DeviceEntry> ReadDevicePorts();
     void AddDevicePorts(const wchar_t* interfaceName, std::vector<DeviceEntry>& out);
 
     IPortLibrary& library_;
@@ -119,6 +127,9 @@ private:
     std::vector<PortDescriptor> registered_;
     std::vector<QueueEntry> queueList_;
     std::vector<DeviceEntry> devices_;
+
+    std::thread scan_;                              // StartDeviceScan's reading
+    std::optional<std::vector<DeviceEntry>> scanned_; // its result; none when it failed
 };
 
 } // namespace kq::select

@@ -121,6 +121,9 @@ public:
     void SetDriverName(const wchar_t* name);
     void SetDriverPrinter(const wchar_t* name);
     KQResult CommunicationStatus() const noexcept { return commStatus_; }
+    // Before DoModal: the device ports are read while the window is made, and the list's first
+    // fill takes them.
+    void PrepareDeviceList() { lists_->StartDeviceScan(); }
 
     // --- For tests and tools ---
     select::CPortLists& Lists() noexcept { return *lists_; }

@@ -3,6 +3,8 @@
 // which registered ports and device ports become rows.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <map>
 
 #include "base/bounded.h"
@@ -34,6 +36,7 @@ public:
     int failEnumPortCall = 0; // 1 or 2: that call of the pair fails
     std::map<std::wstring, std::vector<PortDescriptor>> devices;
     std::vector<uint32_t> devCapacities;
+    std::vector<DWORD> devThreads; // the thread of each device enumeration
     std::map<std::wstring, KQResult> testResults; // by port name; 0 when absent
     int enumPortCalls = 0;
     bool secondNext = false; // the next EnumPort call is the second of its pair
@@ -61,6 +64,7 @@ public:
     KQResult EnumDevPort(const wchar_t* name, PortDescriptor** ports, uint32_t capacity,
                          uint32_t* count) override {
         devCapacities.push_back(capacity);
+        devThreads.push_back(::GetCurrentThreadId());
         const auto& list = devices[name];
         *count = reportedCount.value_or(static_cast<uint32_t>(list.size()));
         for (uint32_t i = 0; i < capacity && i < list.size(); ++i)
@@ -152,6 +156,25 @@ TEST_F(PortListsTest, ReportedCountsAreBoundedBeforeAnythingIsAllocated) {
         // Only COM5 was filled in; the zeroed rest names no port.
         EXPECT_EQ(lists.Devices().size(), c.listed > 0 ? 1u : 0u);
     }
+}
+
+// Started before the dialog's window is made: the reading runs on a thread of its own, the next
+// refresh takes it instead of reading again, and the refresh after that reads anew.
+TEST_F(PortListsTest, AStartedScanServesTheNextRefreshOnly) {
+    lib.devices[L"COM"] = {Port(L"COM", L"COM9", L"")};
+    lists.StartDeviceScan();
+    lists.RefreshDevicePorts();
+    ASSERT_EQ(lib.devThreads.size(), 2u); // COM and LPT, once
+    EXPECT_NE(lib.devThreads[0], ::GetCurrentThreadId());
+    EXPECT_EQ(lib.devThreads[1], lib.devThreads[0]);
+    ASSERT_EQ(lists.Devices().size(), 1u);
+    EXPECT_EQ(kq::FixedText(lists.Devices()[0].port->portName), L"COM9");
+
+    lib.devices[L"COM"].push_back(Port(L"COM", L"COM10", L""));
+    lists.RefreshDevicePorts();
+    ASSERT_EQ(lib.devThreads.size(), 4u);
+    EXPECT_EQ(lib.devThreads[2], ::GetCurrentThreadId());
+    EXPECT_EQ(lists.Devices().size(), 2u);
 }
 
 TEST_F(PortListsTest, DevicePortsAreVirtualOnesOnlyAndAFailedTestNamesThemKqDevice) {

@@ -124,13 +124,17 @@ TEST_F(RealLibraryTest, DevicePortsOfThePipesTheLibraryFinds) {
     HANDLE pipe = ::CreateNamedPipeW((L"\\\\.\\pipe\\kq\\" + name).c_str(), PIPE_ACCESS_DUPLEX,
                                      PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    lists_.RefreshDevicePorts();
-    const DeviceEntry* mine = nullptr;
-    for (const auto& d : lists_.Devices())
-        if (kq::FixedText(d.port->portName) == name) mine = &d;
-    ASSERT_NE(mine, nullptr);
-    EXPECT_EQ(mine->name, L"KQ Device");
-    EXPECT_EQ(kq::FixedText(mine->port->interfaceName), L"COM");
+    // Read on a thread of its own, as at start-up, and then in the refresh itself.
+    for (bool started : {true, false}) {
+        if (started) lists_.StartDeviceScan();
+        lists_.RefreshDevicePorts();
+        const DeviceEntry* mine = nullptr;
+        for (const auto& d : lists_.Devices())
+            if (kq::FixedText(d.port->portName) == name) mine = &d;
+        ASSERT_NE(mine, nullptr) << "scan started: " << started;
+        EXPECT_EQ(mine->name, L"KQ Device");
+        EXPECT_EQ(kq::FixedText(mine->port->interfaceName), L"COM");
+    }
 
     // The same port is a real one when the system maps it to a serial device.
     lists_.SetDosDeviceQuery([name](const std::wstring& asked, std::wstring& out) {
