@@ -35,7 +35,7 @@ uint32_t BoundedPortCount(uint32_t reported) noexcept {
 CPortLists::CPortLists(IPortLibrary& library) : library_(library) {}
 
 CPortLists::~CPortLists() {
-    if (scan_.joinable()) scan_.join();
+    FinishDeviceScan();
 }
 
 std::function<bool(const wchar_t*)> ModelsListedOnce(IModelInfoManager* store) {
@@ -52,6 +52,7 @@ std::function<bool(const wchar_t*)> ModelsListedOnce(IModelInfoManager* store) {
 }
 
 KQResult CPortLists::RefreshRegistered() {
+    FinishDeviceScan(); // the library is asked one thing at a time
     if (!library_.IsLoaded()) return kKqcNotLoaded;
     uint32_t reported = 0;
     KQResult r = library_.EnumPort(nullptr, 0, &reported, filter_);
@@ -122,15 +123,17 @@ void CPortLists::StartDeviceScan() {
     }
 }
 
+void CPortLists::FinishDeviceScan() {
+    // As long as the reading would take on this thread; the library's own tests bound it.
+    if (scan_.joinable()) scan_.join();
+}
+
 void CPortLists::RefreshDevicePorts() {
-    if (scan_.joinable()) {
-        // As long as the reading would take here; the library's tests bound it.
-        scan_.join();
-        if (scanned_) {
-            devices_ = std::move(*scanned_);
-            scanned_.reset();
-            return;
-        }
+    FinishDeviceScan();
+    if (scanned_) {
+        devices_ = std::move(*scanned_);
+        scanned_.reset();
+        return;
     }
     devices_ = ReadDevicePorts();
 }

@@ -84,8 +84,9 @@ public:
     void RefreshDevicePorts();
     // Starts reading the device ports on a thread of its own; the next RefreshDevicePorts takes
     // that reading (waiting for it) instead of reading again. At start-up the reading then runs
-    // while the dialog's window is made. The library and the DOS device query must not be
-    // replaced until that refresh.
+    // while the dialog's window is made. Any refresh waits for the reading before it asks the
+    // library, so the library never has two calls of these lists at once. The library and the
+    // DOS device query must not be replaced until that refresh.
     void StartDeviceScan();
     // Both, as the printer list's refresh does; the registered result.
     KQResult Refresh();
@@ -114,6 +115,7 @@ public:
 private:
     std::vector<QueueEntry> BuildQueues(std::vector<PortDescriptor>& registered) const;
     std::vector<DeviceEntry> ReadDevicePorts();
+    void FinishDeviceScan();
     void AddDevicePorts(const wchar_t* interfaceName, std::vector<DeviceEntry>& out);
 
     IPortLibrary& library_;

@@ -6,8 +6,11 @@
 #include <windows.h>
 
 #include <map>
+#include <mutex>
+#include <string>
 
 #include "base/bounded.h"
+#include "base/win_handles.h"
 #include "select/port_lists.h"
 
 namespace {
@@ -37,6 +40,17 @@ public:
     std::map<std::wstring, std::vector<PortDescriptor>> devices;
     std::vector<uint32_t> devCapacities;
     std::vector<DWORD> devThreads; // the thread of each device enumeration
+    // Calls in the order they began, from any thread.
+    std::mutex callsLock;
+    std::vector<std::string> calls;
+    // The next device enumeration holds back until a port enumeration began, at most this long.
+    DWORD holdDevPortMs = 0;
+    kq::Handle portEnumBegan{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+
+    void Note(const char* call) {
+        std::lock_guard<std::mutex> lock(callsLock);
+        calls.push_back(call);
+    }
     std::map<std::wstring, KQResult> testResults; // by port name; 0 when absent
     int enumPortCalls = 0;
     bool secondNext = false; // the next EnumPort call is the second of its pair
@@ -48,6 +62,8 @@ public:
     KQResult EnumPort(PortDescriptor** ports, uint32_t capacity, uint32_t* count,
                       int32_t) override {
         ++enumPortCalls;
+        Note("EnumPort");
+        ::SetEvent(portEnumBegan.get());
         const int which = secondNext ? 2 : 1;
         secondNext = which == 1;
         if (failEnumPortCall == which) {
@@ -63,6 +79,11 @@ public:
     }
     KQResult EnumDevPort(const wchar_t* name, PortDescriptor** ports, uint32_t capacity,
                          uint32_t* count) override {
+        if (holdDevPortMs) { // the first one only
+            ::WaitForSingleObject(portEnumBegan.get(), holdDevPortMs);
+            holdDevPortMs = 0;
+        }
+        Note("EnumDevPort");
         devCapacities.push_back(capacity);
         devThreads.push_back(::GetCurrentThreadId());
         const auto& list = devices[name];
@@ -175,6 +196,19 @@ TEST_F(PortListsTest, AStartedScanServesTheNextRefreshOnly) {
     ASSERT_EQ(lib.devThreads.size(), 4u);
     EXPECT_EQ(lib.devThreads[2], ::GetCurrentThreadId());
     EXPECT_EQ(lists.Devices().size(), 2u);
+}
+
+// The registered ports are asked for only once the reading ahead has ended: the library never
+// gets a second call of the lists while one runs. The reading is held back until a port
+// enumeration begins (or 200 ms pass), so a refresh that did not wait would come first.
+TEST_F(PortListsTest, ARefreshAsksTheLibraryOnlyAfterTheScanEnded) {
+    lib.devices[L"COM"] = {Port(L"COM", L"COM9", L"")};
+    lib.holdDevPortMs = 200;
+    lists.StartDeviceScan();
+    EXPECT_EQ(lists.Refresh(), 0);
+    EXPECT_EQ(lib.calls,
+              (std::vector<std::string>{"EnumDevPort", "EnumDevPort", "EnumPort", "EnumPort"}));
+    EXPECT_EQ(lists.Devices().size(), 1u);
 }
 
 TEST_F(PortListsTest, DevicePortsAreVirtualOnesOnlyAndAFailedTestNamesThemKqDevice) {
