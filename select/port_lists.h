@@ -130,7 +130,7 @@ private:
     std::vector<QueueEntry> queueList_;
     std::vector<DeviceEntry> devices_;
 
-    std::thread scan_;                              // StartDeviceScan's reading
+    std::thread scan_;                                // StartDeviceScan's reading
     std::optional<std::vector<DeviceEntry>> scanned_; // its result; none when it failed
 };
 
