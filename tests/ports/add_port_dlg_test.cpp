@@ -298,9 +298,9 @@ TEST_F(AddPortDlgTest, CommunicationTestReportsSuccessAndKeepsTheDialog) {
     ASSERT_NE(dlg.hwnd(), nullptr);
     EXPECT_TRUE(::IsWindowEnabled(dlg.hwnd()));
     EXPECT_EQ(kq::FixedText(dlg.Result().printerName), L"KQ-R80");
-    // The port was closed again.
+    // The port was closed again: the printer takes the next client once it has seen the close.
     kq::test::PrinterClient other;
-    EXPECT_TRUE(other.OpenPipe(prefix_.PipePath(L"USB1")));
+    EXPECT_TRUE(kqtest::PumpUntil([&] { return other.OpenPipe(prefix_.PipePath(L"USB1")); }, 3000));
 }
 
 TEST_F(AddPortDlgTest, AFailedProofShowsItsMessageWhileTheDialogStaysPainted) {
