@@ -28,8 +28,19 @@ std::string_view SsidBytes(const DOT11_SSID& ssid) {
     return {reinterpret_cast<const char*>(ssid.ucSSID), n};
 }
 
+// The Native Wi-Fi library is imported to be loaded on its first call, and a system may lack it
+// (a server without the wireless components). Every use begins with opening a client, which
+// first makes sure the library is there: without it there is no client, as when the wireless
+// service is not running, and the utility runs without its wireless functions instead of not
+// starting at all.
+bool LibraryPresent() {
+    static const bool present = ::LoadLibraryW(L"wlanapi.dll") != nullptr;
+    return present;
+}
+
 // Opens the client (version 2) and lists its interfaces; false when either fails.
 bool OpenWithInterfaces(Client& client, WlanMemory<WLAN_INTERFACE_INFO_LIST>& interfaces) {
+    if (!LibraryPresent()) return false;
     DWORD negotiated = 0;
     if (::WlanOpenHandle(2, nullptr, &negotiated, client.put()) != ERROR_SUCCESS) return false;
     PWLAN_INTERFACE_INFO_LIST list = nullptr;

@@ -1,5 +1,5 @@
 // Two real KQUtility.exe processes: the second one ends silently while the
-// first runs, unless it was started with /bM.
+// first runs, unless it was started with /bM; and one without the wireless library.
 
 #include <gtest/gtest.h>
 
@@ -60,8 +60,8 @@ class TwoInstances : public testing::Test {
 protected:
     fs::path App() const { return install_.App(); }
 
-    Process Start(const std::wstring& args) {
-        std::wstring exe = (App() / L"KQUtility.exe").wstring();
+    Process Start(const std::wstring& args, const wchar_t* program = L"KQUtility.exe") {
+        std::wstring exe = (App() / program).wstring();
         std::wstring cmd = L"\"" + exe + L"\" " + args;
         STARTUPINFOW si{};
         si.cb = sizeof si;
@@ -98,6 +98,24 @@ TEST_F(TwoInstances, SecondEndsSilentlyUnlessMultipleInstancesAreAsked) {
 
     ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); // Cancel ends the application
     EXPECT_EQ(WaitExit(first, 10000), 1u);
+}
+
+// A system without the Native Wi-Fi library (a server without the wireless components): the
+// utility starts all the same and shows its dialog. Wine is told to refuse the library to one
+// program name (its per-program overrides), so the installed program runs under that name.
+TEST_F(TwoInstances, StartsWithoutTheWirelessLibrary) {
+    constexpr const wchar_t* kProgram = L"KQUtilityNoWlan.exe";
+    const std::wstring appKey = std::wstring(L"Software\\Wine\\AppDefaults\\") + kProgram;
+    fs::copy_file(App() / L"KQUtility.exe", App() / kProgram);
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, (appKey + L"\\DllOverrides").c_str(), L"wlanapi",
+                                REG_SZ, L"", sizeof(wchar_t)),
+              ERROR_SUCCESS);
+    Process p = Start(L"/bM", kProgram);
+    HWND dialog = p.handle ? WaitForWindow(p, 20000) : nullptr;
+    EXPECT_TRUE(dialog) << "no dialog";
+    if (dialog) ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    if (p.handle) EXPECT_EQ(WaitExit(p, 10000), 1u);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, appKey.c_str());
 }
 
 } // namespace

@@ -19,6 +19,13 @@
 
 namespace kq::test {
 
+// The wlanapi.dll the program calls. The program loads it on its first call, so it is loaded
+// here (the same module, the native override included) rather than only looked up.
+inline HMODULE WlanModule() {
+    HMODULE loaded = ::GetModuleHandleW(L"wlanapi.dll");
+    return loaded ? loaded : ::LoadLibraryW(L"wlanapi.dll");
+}
+
 inline constexpr const char* kIface0 = "{11111111-2222-3333-4444-555555555555}";
 inline constexpr const char* kIface1 = "{66666666-7777-8888-9999-AAAAAAAAAAAA}";
 
@@ -57,8 +64,8 @@ public:
     // Handles opened and lists handed out that were not given back.
     static void Outstanding(int& handles, int& memory) {
         using Fn = void (*)(int*, int*);
-        auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-            ::GetProcAddress(::GetModuleHandleW(L"wlanapi.dll"), "KqWlanOutstanding")));
+        auto fn = reinterpret_cast<Fn>(
+            reinterpret_cast<void*>(::GetProcAddress(WlanModule(), "KqWlanOutstanding")));
         handles = memory = -1;
         if (fn) fn(&handles, &memory);
     }
@@ -77,7 +84,7 @@ private:
 
 // True when the process runs with the stand-in instead of the platform's wlanapi.dll.
 inline bool StandinLoaded() {
-    return ::GetProcAddress(::GetModuleHandleW(L"wlanapi.dll"), "KqWlanOutstanding") != nullptr;
+    return ::GetProcAddress(WlanModule(), "KqWlanOutstanding") != nullptr;
 }
 
 inline int Count(const std::string& text, const std::string& what) {
