@@ -124,12 +124,17 @@ bool VirtualPrinter::WriteConfig() {
 // Process ids are unique only within one Wine server: a suite run in another
 // prefix at the same time (or a printer left behind by a killed run) may hold
 // this instance's address. Such an address is given up for one outside the
-// per-process range, chosen at random, before the first start.
+// per-process range, chosen at random, before the first start. A process that
+// Wine could not create at all (ERROR_INTERNAL_ERROR, seen once on a loaded
+// machine) is started again as it was.
 bool VirtualPrinter::Start() {
     for (int tries = 0;; ++tries) {
         if (StartOnce()) return true;
-        if (everStarted_ || tries == 4 || error_.find(", 10048)") == std::string::npos)
-            return false;
+        if (tries == 4) return false;
+        const std::string notCreated =
+            "cannot start kqvprinter.exe (" + std::to_string(ERROR_INTERNAL_ERROR) + ")";
+        if (error_.rfind(notCreated, 0) == 0) continue;
+        if (everStarted_ || error_.find(", 10048)") == std::string::npos) return false;
         LARGE_INTEGER t{};
         ::QueryPerformanceCounter(&t);
         std::uint64_t x = static_cast<std::uint64_t>(t.QuadPart) ^
