@@ -34,10 +34,6 @@ uint32_t BoundedPortCount(uint32_t reported) noexcept {
 
 CPortLists::CPortLists(IPortLibrary& library) : library_(library) {}
 
-CPortLists::~CPortLists() {
-    FinishDeviceScan();
-}
-
 std::function<bool(const wchar_t*)> ModelsListedOnce(IModelInfoManager* store) {
     auto models = std::make_shared<std::optional<std::vector<std::string>>>();
     return [store, models](const wchar_t* name) {
@@ -108,16 +104,9 @@ std::vector<DeviceEntry> CPortLists::ReadDevicePorts() {
 }
 
 void CPortLists::StartDeviceScan() {
-    if (scan_.joinable()) return;
-    scanned_.reset();
+    if (scan_.valid()) return;
     try {
-        scan_ = std::thread([this] {
-            try {
-                scanned_ = ReadDevicePorts();
-            } catch (...) {
-                scanned_.reset(); // the refresh reads again
-            }
-        });
+        scan_ = std::async(std::launch::async, [this] { return ReadDevicePorts(); });
     } catch (...) {
         // No thread: the refresh reads itself.
     }
@@ -125,15 +114,17 @@ void CPortLists::StartDeviceScan() {
 
 void CPortLists::FinishDeviceScan() {
     // As long as the reading would take on this thread; the library's own tests bound it.
-    if (scan_.joinable()) scan_.join();
+    if (scan_.valid()) scan_.wait();
 }
 
 void CPortLists::RefreshDevicePorts() {
-    FinishDeviceScan();
-    if (scanned_) {
-        devices_ = std::move(*scanned_);
-        scanned_.reset();
-        return;
+    if (scan_.valid()) {
+        try {
+            devices_ = scan_.get();
+            return;
+        } catch (...) {
+            // The reading failed: the refresh reads again.
+        }
     }
     devices_ = ReadDevicePorts();
 }

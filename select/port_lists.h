@@ -10,9 +10,9 @@
 // next refresh (take the rows out of any window before refreshing).
 
 #include <memory>
+#include <future>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kq/model_info_manager.h"
@@ -63,7 +63,6 @@ inline constexpr const wchar_t* kVirtualPortText = L"Virtual port";
 class CPortLists {
 public:
     explicit CPortLists(IPortLibrary& library);
-    ~CPortLists();
     CPortLists(const CPortLists&) = delete;
     CPortLists& operator=(const CPortLists&) = delete;
 
@@ -130,8 +129,9 @@ private:
     std::vector<QueueEntry> queueList_;
     std::vector<DeviceEntry> devices_;
 
-    std::thread scan_;                                // StartDeviceScan's reading
-    std::optional<std::vector<DeviceEntry>> scanned_; // its result; none when it failed
+    // StartDeviceScan's reading. Declared last: its destructor waits for the reading, which
+    // uses the members above.
+    std::future<std::vector<DeviceEntry>> scan_;
 };
 
 } // namespace kq::select

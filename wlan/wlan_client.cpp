@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/library.h"
 #include "base/trace.h"
 #include "wlan/wlan_rules.h"
 
@@ -34,7 +35,7 @@ std::string_view SsidBytes(const DOT11_SSID& ssid) {
 // service is not running, and the utility runs without its wireless functions instead of not
 // starting at all.
 bool LibraryPresent() {
-    static const bool present = ::LoadLibraryW(L"wlanapi.dll") != nullptr;
+    static const bool present = LoadAppLibrary(L"wlanapi.dll") != nullptr;
     return present;
 }
 
