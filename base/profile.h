@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace kq {
 
@@ -27,15 +27,14 @@ inline void FlushProfile(const std::wstring& path) {
 template <typename Read> std::wstring ReadProfileList(Read read, DWORD first = 1024) {
     constexpr DWORD kSmallest = 1024;
     constexpr DWORD kLargest = 1u << 24; // a list that large is cut there, never read forever
-    std::vector<wchar_t> buffer(first < kSmallest  ? kSmallest
-                                : first > kLargest ? kLargest
-                                                   : first);
+    DWORD size = first < kSmallest ? kSmallest : first > kLargest ? kLargest : first;
     for (;;) {
-        const DWORD size = static_cast<DWORD>(buffer.size());
-        const DWORD count = read(buffer.data(), size);
+        // Not zeroed: it may be as large as the whole file, and only what the reader wrote is kept.
+        const auto buffer = std::make_unique_for_overwrite<wchar_t[]>(size);
+        const DWORD count = read(buffer.get(), size);
         if (count + 2 < size || size >= kLargest)
-            return std::wstring(buffer.data(), count < size ? count : size - 1);
-        buffer.resize(static_cast<size_t>(size) * 2);
+            return std::wstring(buffer.get(), count < size ? count : size - 1);
+        size *= 2;
     }
 }
 

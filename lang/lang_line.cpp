@@ -27,8 +27,8 @@ std::optional<int> KeyId(std::wstring_view key) {
     return ParseNumber(key.substr(us + 1), false);
 }
 
-std::vector<std::wstring> SplitParts(std::wstring_view value) {
-    std::vector<std::wstring> parts;
+std::vector<std::wstring_view> SplitParts(std::wstring_view value) {
+    std::vector<std::wstring_view> parts;
     std::size_t start = 0;
     for (;;) {
         const auto bar = value.find(L"||", start);
@@ -44,7 +44,7 @@ std::optional<Line> ParseLine(std::wstring_view line, std::size_t fewestParts) {
     const auto eq = line.find(L'=');
     if (eq == std::wstring_view::npos || eq == 0) return std::nullopt;
     Line out;
-    out.key.assign(line.substr(0, eq));
+    out.key = line.substr(0, eq);
     const auto id = KeyId(out.key);
     if (!id) return std::nullopt;
     out.id = *id;

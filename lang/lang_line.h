@@ -21,12 +21,13 @@ int ParseNumber(std::wstring_view text, bool emptyAsMinusOne = true);
 std::optional<int> KeyId(std::wstring_view key);
 
 // Splits at every "||", left to right; empty parts are kept.
-std::vector<std::wstring> SplitParts(std::wstring_view value);
+std::vector<std::wstring_view> SplitParts(std::wstring_view value);
 
+// Views into the section buffer: a line costs no copy until its entry is stored.
 struct Line {
-    std::wstring key;
+    std::wstring_view key;
     int id = 0;
-    std::vector<std::wstring> parts; // at least the fewest asked for
+    std::vector<std::wstring_view> parts; // at least the fewest asked for
 };
 
 // One section line; none when it is to be skipped (no "=", empty key, no id,

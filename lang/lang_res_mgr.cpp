@@ -101,7 +101,9 @@ int CLangResMgr::LoadScreen(const std::wstring& screen) {
     return 0;
 }
 
-std::wstring CLangResMgr::ResolveReference(const std::wstring& text) const {
+// The common text a reference names, or the text itself. Only screen sections
+// are resolved, so the view stays valid while their lines are stored.
+std::wstring_view CLangResMgr::ResolveReference(std::wstring_view text) const {
     const auto ref = kq::lang::ParseReference(text);
     if (!ref) return text;
     const EntryMap& table =
@@ -118,19 +120,19 @@ void CLangResMgr::FillSection(Section kind, const std::wstring& lines) {
     for (std::wstring_view raw : kq::lang::SplitLines(lines)) {
         auto line = kq::lang::ParseLine(raw, fewest);
         if (!line) continue;
-        std::wstring text = std::move(line->parts[0]);
-        if (!common) text = ResolveReference(text);
-        text = kq::lang::ExpandEscapes(text);
+        std::wstring text =
+            kq::lang::ExpandEscapes(common ? line->parts[0] : ResolveReference(line->parts[0]));
+        std::wstring key(line->key);
         const auto& parts = line->parts;
         switch (kind) {
         case Section::Cmb:
             comboItems_.emplace(line->id,
-                                CComboBoxResInfo(std::move(line->key), line->id, std::move(text),
+                                CComboBoxResInfo(std::move(key), line->id, std::move(text),
                                                  kq::lang::ParseNumber(parts[1])));
             break;
         case Section::LstCtrl:
             listColumns_.emplace(line->id,
-                                 CListCtrlResInfo(std::move(line->key), line->id, std::move(text),
+                                 CListCtrlResInfo(std::move(key), line->id, std::move(text),
                                                   kq::lang::ParseNumber(parts[1]),
                                                   kq::lang::ParseNumber(parts[2]),
                                                   kq::lang::ParseNumber(parts[3])));
@@ -143,7 +145,7 @@ void CLangResMgr::FillSection(Section kind, const std::wstring& lines) {
                                                            : screenStrings_;
             // The last line with an id wins, also across screens.
             table.insert_or_assign(line->id,
-                                   CLangInfoBase(std::move(line->key), line->id, std::move(text)));
+                                   CLangInfoBase(std::move(key), line->id, std::move(text)));
             break;
         }
         }

@@ -75,7 +75,7 @@ private:
     void Clear();
     EntryMap& TableOf(LangTable table);
     void FillSection(Section kind, const std::wstring& lines);
-    std::wstring ResolveReference(const std::wstring& text) const;
+    std::wstring_view ResolveReference(std::wstring_view text) const;
 
     std::wstring folder_;
     std::wstring fileName_;

@@ -51,7 +51,7 @@ std::size_t FewestParts(const std::wstring& section) {
 }
 
 // The "%" directives of a text, in order: a translation must keep them.
-std::wstring Directives(const std::wstring& text) {
+std::wstring Directives(std::wstring_view text) {
     std::wstring d;
     for (std::size_t i = 0; i + 1 < text.size(); ++i)
         if (text[i] == L'%') d += text.substr(i, 2), ++i;
@@ -80,7 +80,7 @@ FileKeys ReadKeys(int languageId) {
                 continue;
             }
             std::wstring key = section + L"|" + std::to_wstring(line->id);
-            if (fewest > 1) key += L"|" + line->parts[1];
+            if (fewest > 1) key.append(L"|").append(line->parts[1]);
             const bool fresh = keys.directives.emplace(key, Directives(line->parts[0])).second;
             // Multi-valued sections may repeat an id, never the same item.
             EXPECT_TRUE(fresh) << "duplicate " << key;

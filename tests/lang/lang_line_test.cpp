@@ -51,7 +51,7 @@ TEST(LangLine, NumberRule) {
 }
 
 TEST(LangLine, SplitPartsKeepsEmptyParts) {
-    using V = std::vector<std::wstring>;
+    using V = std::vector<std::wstring_view>;
     EXPECT_EQ(SplitParts(L"Name||0||120||1"), (V{L"Name", L"0", L"120", L"1"}));
     EXPECT_EQ(SplitParts(L"a||"), (V{L"a", L""}));
     EXPECT_EQ(SplitParts(L"||"), (V{L"", L""}));
