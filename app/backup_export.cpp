@@ -1,49 +1,18 @@
 #include "app/backup_export.h"
 
-#include "base/library.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "fw/app.h"
 #include "kq/command_line.h"
 #include "kq/engine_managers.h"
 #include "kq/engine_ops.h"
+#include "kqbackup/backup_manager.h"
 
 namespace kq {
 
 namespace {
 
 constexpr int32_t kNoObject = -5000;
-
-// The library's manager for the length of one export: released, and the
-// library unloaded, at every exit. A library without both exports, or a
-// manager it did not make, is never called.
-class BackupManager {
-public:
-    BackupManager() : library_(LoadAppLibrary(kBackupLibrary)) {
-        if (!library_) return;
-        create_ = reinterpret_cast<PFN_CreateBakFileManager>(
-            reinterpret_cast<void*>(::GetProcAddress(library_.get(), kCreateBakFileManagerName)));
-        release_ = reinterpret_cast<PFN_ReleaseBakFileManager>(
-            reinterpret_cast<void*>(::GetProcAddress(library_.get(), kReleaseBakFileManagerName)));
-    }
-    ~BackupManager() {
-        if (manager_) release_(&manager_);
-    }
-    BackupManager(const BackupManager&) = delete;
-    BackupManager& operator=(const BackupManager&) = delete;
-
-    bool Bound() const { return create_ && release_; }
-    IBakFileManager* Create() {
-        if (create_(&manager_) != kBackupOk && manager_) release_(&manager_);
-        return manager_;
-    }
-
-private:
-    Module library_; // declared first: unloaded after the manager's release
-    PFN_CreateBakFileManager create_ = nullptr;
-    PFN_ReleaseBakFileManager release_ = nullptr;
-    IBakFileManager* manager_ = nullptr;
-};
 
 intptr_t Value(const void* p) {
     return reinterpret_cast<intptr_t>(p);
@@ -54,7 +23,7 @@ intptr_t Value(const void* p) {
 int32_t RunBackupExport(const BackupExportRequest& request) {
     BackupManager backup;
     if (!backup.Bound()) return kBackupLibraryMissing;
-    IBakFileManager* manager = backup.Create();
+    IBakFileManager* manager = backup.Get();
     if (!manager) return kNoObject;
     if (request.deviceInfo && !request.deviceName.empty()) {
         const std::string name = WideToUtf8(request.deviceName);

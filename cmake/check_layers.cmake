@@ -31,8 +31,9 @@ set(kq_allow_ports "base;fw;res;lang;comm;engines;model;plugin;views;select;netc
 set(kq_allow_wlan "base;fw;res;lang;comm;views;netcfg")
 # The fleet tool is a console program on the network-settings library: no window below it.
 set(kq_allow_fleet "base;netcfg")
-# The backup restore tool: the backup library through its contract, the setting
-# file and printer registry through the plug-in data manager.
+# The backup library's manager (the shell's export uses it too) and the restore tool:
+# the backup library through its contract, the setting file and printer registry
+# through the plug-in data manager.
 set(kq_allow_kqbackup "base;plugin")
 # The installer's uninstall helper: the work folder rule only.
 set(kq_allow_installer "base")

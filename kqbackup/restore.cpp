@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "base/library.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "base/work_folder.h"
 #include "kq/backup.h"
+#include "kqbackup/backup_manager.h"
 #include "plugin/plugin_data_mgr.h"
 
 namespace kq {
@@ -16,31 +16,6 @@ namespace kq {
 namespace {
 
 constexpr int32_t kSettingFormat = 0x10000;
-
-// The manager for the length of one restore, released at every exit.
-class BackupManager {
-public:
-    BackupManager() : library_(LoadAppLibrary(kBackupLibrary)) {
-        if (!library_) return;
-        create_ = reinterpret_cast<PFN_CreateBakFileManager>(
-            reinterpret_cast<void*>(::GetProcAddress(library_.get(), kCreateBakFileManagerName)));
-        release_ = reinterpret_cast<PFN_ReleaseBakFileManager>(
-            reinterpret_cast<void*>(::GetProcAddress(library_.get(), kReleaseBakFileManagerName)));
-        if (create_ && release_ && create_(&manager_) != kBackupOk) manager_ = nullptr;
-    }
-    ~BackupManager() {
-        if (manager_ && release_) release_(&manager_);
-    }
-    BackupManager(const BackupManager&) = delete;
-    BackupManager& operator=(const BackupManager&) = delete;
-    IBakFileManager* get() const { return manager_; }
-
-private:
-    Module library_;
-    PFN_CreateBakFileManager create_ = nullptr;
-    PFN_ReleaseBakFileManager release_ = nullptr;
-    IBakFileManager* manager_ = nullptr;
-};
 
 std::wstring JobText(IBakJob& job, int32_t key) {
     std::vector<wchar_t> text(4096, L'\0');
@@ -77,8 +52,9 @@ std::wstring RestoreWorkFolder(const std::wstring& commonAppData, const std::wst
 }
 
 RestoreOutcome RestoreBackup(const std::wstring& file, const std::wstring& workFolder) {
-    BackupManager manager;
-    IBakJob* job = manager.get() ? manager.get()->CreateJob(kBackupJobRestore) : nullptr;
+    BackupManager backup;
+    IBakFileManager* manager = backup.Get();
+    IBakJob* job = manager ? manager->CreateJob(kBackupJobRestore) : nullptr;
     if (!job) return {kRestoreNoLibrary, L"KQUBackupRestore.dll is missing or gives no restore."};
     CPluginDataMgr incoming;
     job->SetParam(kBackupDataManager, reinterpret_cast<intptr_t>(static_cast<IPluginDataMgr*>(&incoming)));
