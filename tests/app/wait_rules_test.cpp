@@ -69,7 +69,9 @@ TEST(CallerWaitFigures, EachCallerWaitsAsItsOwnFiguresSay) {
         engine.loaded = c.loaded;
         EXPECT_EQ(WaitForDeviceInfo(engine, c.rule, clock), c.result);
         EXPECT_EQ(engine.loadTimes.size(), c.loads);
-        if (!engine.loadTimes.empty()) EXPECT_EQ(engine.loadTimes.back(), c.lastLoadAt);
+        if (!engine.loadTimes.empty()) {
+            EXPECT_EQ(engine.loadTimes.back(), c.lastLoadAt);
+        }
     }
 }
 
