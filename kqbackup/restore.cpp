@@ -57,7 +57,8 @@ RestoreOutcome RestoreBackup(const std::wstring& file, const std::wstring& workF
     IBakJob* job = manager ? manager->CreateJob(kBackupJobRestore) : nullptr;
     if (!job) return {kRestoreNoLibrary, L"KQUBackupRestore.dll is missing or gives no restore."};
     CPluginDataMgr incoming;
-    job->SetParam(kBackupDataManager, reinterpret_cast<intptr_t>(static_cast<IPluginDataMgr*>(&incoming)));
+    job->SetParam(kBackupDataManager,
+                  reinterpret_cast<intptr_t>(static_cast<IPluginDataMgr*>(&incoming)));
     if (job->Prepare() != kBackupOk || job->Run(file.c_str()) != kBackupOk)
         return {kRestoreNotBackup, file + L": " + JobError(*job)};
     const std::wstring printer = JobText(*job, kBackupTextPrinter);

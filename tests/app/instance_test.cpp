@@ -114,7 +114,9 @@ TEST_F(TwoInstances, StartsWithoutTheWirelessLibrary) {
     HWND dialog = p.handle ? WaitForWindow(p, 20000) : nullptr;
     EXPECT_TRUE(dialog) << "no dialog";
     if (dialog) ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    if (p.handle) EXPECT_EQ(WaitExit(p, 10000), 1u);
+    if (p.handle) {
+        EXPECT_EQ(WaitExit(p, 10000), 1u);
+    }
     ::RegDeleteTreeW(HKEY_CURRENT_USER, appKey.c_str());
 }
 

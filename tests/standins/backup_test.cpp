@@ -282,7 +282,8 @@ TEST(BackupAtCloseOfTheFileMode, WritesABackupThatRestoresToTheSameBlocks) {
 
 DWORD RunTool(const std::wstring& arguments) {
     std::wstring command = L"\"" + DistFolder() + L"kqbackup.exe\" " + arguments;
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                           nullptr, nullptr, &si, &pi))

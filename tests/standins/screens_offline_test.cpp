@@ -23,9 +23,17 @@ using kq::test::PluginModule;
 
 namespace {
 
+// The offline file mode, no virtual printer.
+kq::test::ScreenHostOptions Offline(const wchar_t* model = L"KQ-R80") {
+    kq::test::ScreenHostOptions options;
+    options.online = false;
+    options.model = model;
+    return options;
+}
+
 class ScreensOffline : public kq::test::ScreenTest {
 protected:
-    ScreensOffline() : ScreenTest(kq::test::ScreenHostOptions{false}) {}
+    ScreensOffline() : ScreenTest(Offline()) {}
 };
 
 TEST_F(ScreensOffline, BlocksRoundTripThroughTheSettingFileWithTheOperatorsChanges) {
@@ -193,7 +201,7 @@ TEST_F(ScreensOffline, ScreensInAPaneSmallerThanTheirDesignKeepEveryControlInsid
 }
 
 TEST(ScreensForAModelWithoutTheirGroups, TheListScreensAskToBeHidden) {
-    kq::test::ScreenHost host(kq::test::ScreenHostOptions{false, L"KQ-RBASE"});
+    kq::test::ScreenHost host(Offline(L"KQ-RBASE"));
     ASSERT_TRUE(host.Start()) << host.error();
     for (const wchar_t* file : {L"KQMemSwitch.dll", L"KQCustomize.dll"}) {
         PluginModule m(file);
