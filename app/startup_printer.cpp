@@ -172,12 +172,9 @@ void CKQUtilApp::ReadProductId() {
     using DeviceIdFn = int32_t(__stdcall*)(intptr_t, int32_t*);
     Module lib(LoadAppLibrary(options_.prtInfMgrLibrary.c_str()));
     if (!lib) return;
-    auto entry = [&](const char* name) {
-        return reinterpret_cast<void*>(::GetProcAddress(lib.get(), name));
-    };
-    auto init = reinterpret_cast<InitFn>(entry("Initialize"));
-    auto fin = reinterpret_cast<FinalFn>(entry("Finalize"));
-    auto deviceId = reinterpret_cast<DeviceIdFn>(entry("GetDeviceID"));
+    auto init = LibraryExport<InitFn>(lib.get(), "Initialize");
+    auto fin = LibraryExport<FinalFn>(lib.get(), "Finalize");
+    auto deviceId = LibraryExport<DeviceIdFn>(lib.get(), "GetDeviceID");
     if (!init || !fin || !deviceId) return;
     intptr_t handle = init(comm_ ? comm_->AsCommEx() : nullptr);
     if (handle != 0) {

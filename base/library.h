@@ -17,6 +17,17 @@ HMODULE LoadAppLibrary(const wchar_t* fileName);
 // its own imports come from its folder or the system folder.
 HMODULE LoadLibraryAt(const wchar_t* fullPath);
 
+// An export as a pointer of its contract's type; null when the library lacks it.
+template <typename Fn> Fn LibraryExport(HMODULE library, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+}
+
+// Sets `out` to the export; true when the library has it.
+template <typename Fn> bool ResolveExport(HMODULE library, const char* name, Fn& out) {
+    out = LibraryExport<Fn>(library, name);
+    return out != nullptr;
+}
+
 // Restricts the process's default search (LoadLibraryW and the libraries'
 // own imports) to the same folders; called first thing at start.
 bool RestrictLibrarySearch();

@@ -10,21 +10,12 @@
 
 namespace kq {
 
-namespace {
-
-template <typename Fn> bool Resolve(HMODULE module, const char* name, Fn& slot) {
-    slot = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-    return slot != nullptr;
-}
-
-} // namespace
-
 KQC::KQC(const wchar_t* libraryName) {
     module_.reset(LoadAppLibrary(libraryName));
     if (!module_) return;
     bool complete = true;
 #define KQ_KQC_RESOLVE(name, params, args)                                                         \
-    complete = Resolve(module_.get(), #name, entries_.name) && complete;
+    complete = ResolveExport(module_.get(), #name, entries_.name) && complete;
     KQ_KQCOMM_REQUIRED_EXPORTS(KQ_KQC_RESOLVE)
 #undef KQ_KQC_RESOLVE
     if (!complete) {
@@ -72,7 +63,7 @@ KQResult KQC::SetResponseACK(int32_t value) {
 
 CKQCEx::CKQCEx(const wchar_t* libraryName) : KQC(libraryName) {
     if (!IsLoaded()) return;
-#define KQ_KQC_RESOLVE(name, params, args) Resolve(module_.get(), #name, optional_.name);
+#define KQ_KQC_RESOLVE(name, params, args) ResolveExport(module_.get(), #name, optional_.name);
     KQ_KQCOMM_OPTIONAL_EXPORTS(KQ_KQC_RESOLVE)
 #undef KQ_KQC_RESOLVE
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/library.h"
 #include "base/win_handles.h"
 #include "kq/engine_managers.h"
 
@@ -44,7 +45,7 @@ protected:
     virtual void ClearEntries() {}
 
     template <typename F> F Entry(const char* name) const {
-        return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(lib_.get(), name)));
+        return LibraryExport<F>(lib_.get(), name);
     }
 
     EngineHandle instance_ = 0;

@@ -10,20 +10,13 @@
 
 namespace kq::extools {
 
-namespace {
-
-template <typename Fn> Fn Entry(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
-} // namespace
-
 PortConfigAnswer QueryPortConfig(const std::wstring& libraryPath, const std::wstring& portName) {
     PortConfigAnswer answer;
     Module library(LoadLibraryAt(libraryPath.c_str()));
     if (!library) return answer;
-    auto number = Entry<PFN_PCS_GetPortConfigNumber>(library.get(), kPcsGetPortConfigNumber);
-    auto text = Entry<PFN_PCS_GetPortConfigString>(library.get(), kPcsGetPortConfigString);
+    auto number =
+        LibraryExport<PFN_PCS_GetPortConfigNumber>(library.get(), kPcsGetPortConfigNumber);
+    auto text = LibraryExport<PFN_PCS_GetPortConfigString>(library.get(), kPcsGetPortConfigString);
     if (!number || !text) return answer;
     answer.loaded = true;
 

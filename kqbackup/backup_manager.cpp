@@ -4,18 +4,10 @@
 
 namespace kq {
 
-namespace {
-
-template <typename Fn> Fn Export(HMODULE library, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
-}
-
-} // namespace
-
 BackupManager::BackupManager() : library_(LoadAppLibrary(kBackupLibrary)) {
     if (!library_) return;
-    create_ = Export<PFN_CreateBakFileManager>(library_.get(), kCreateBakFileManagerName);
-    release_ = Export<PFN_ReleaseBakFileManager>(library_.get(), kReleaseBakFileManagerName);
+    create_ = LibraryExport<PFN_CreateBakFileManager>(library_.get(), kCreateBakFileManagerName);
+    release_ = LibraryExport<PFN_ReleaseBakFileManager>(library_.get(), kReleaseBakFileManagerName);
 }
 
 BackupManager::~BackupManager() {

@@ -1,5 +1,6 @@
 #include "plugin/menu_dll_proc.h"
 
+#include "base/library.h"
 #include "base/trace.h"
 
 namespace kq {
@@ -35,8 +36,7 @@ int32_t CMenuDLLProc::Load(const PluginPath& where) {
     module_.reset(LoadFrom(where));
     if (!module_) return -1;
     for (int i = 0; i < kPluginExportCount; ++i)
-        entries_[i] =
-            reinterpret_cast<RawEntry>(::GetProcAddress(module_.get(), kPluginExportNames[i]));
+        entries_[i] = LibraryExport<RawEntry>(module_.get(), kPluginExportNames[i]);
     for (int i = 0; i < kPluginRequiredExports; ++i) {
         if (!entries_[i]) {
             Trace(L"CMenuDLLProc::Load missing export");

@@ -4,15 +4,6 @@
 
 namespace kq {
 
-namespace {
-
-template <typename Fn> bool Resolve(HMODULE module, const char* name, Fn& out) {
-    out = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-    return out != nullptr;
-}
-
-} // namespace
-
 PrtInfMgrBinding::~PrtInfMgrBinding() {
     Close();
 }
@@ -23,13 +14,14 @@ int32_t PrtInfMgrBinding::Open(const std::wstring& library, IKQCommEx* comm) {
     if (!module_) return kUnbound;
     HMODULE m = module_.get();
     // In the library's order; all but GetPrinterInfo are required.
-    const bool all = Resolve(m, "Initialize", initialize_) & Resolve(m, "Finalize", finalize_) &
-                     Resolve(m, "RegisterCallback", registerCallback_) &
-                     Resolve(m, "UnregisterCallback", unregisterCallback_) &
-                     Resolve(m, "GetPrinterInformation", getPrinterInformation_) &
-                     Resolve(m, "GetPrinterName", getPrinterName_) &
-                     Resolve(m, "GetDeviceID", getDeviceId_);
-    Resolve(m, "GetPrinterInfo", getPrinterInfo_);
+    const bool all = ResolveExport(m, "Initialize", initialize_) &
+                     ResolveExport(m, "Finalize", finalize_) &
+                     ResolveExport(m, "RegisterCallback", registerCallback_) &
+                     ResolveExport(m, "UnregisterCallback", unregisterCallback_) &
+                     ResolveExport(m, "GetPrinterInformation", getPrinterInformation_) &
+                     ResolveExport(m, "GetPrinterName", getPrinterName_) &
+                     ResolveExport(m, "GetDeviceID", getDeviceId_);
+    ResolveExport(m, "GetPrinterInfo", getPrinterInfo_);
     if (!all) {
         Close();
         return kUnbound;
