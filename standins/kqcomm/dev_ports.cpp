@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/library.h"
 #include "base/win_handles.h"
 #include "standins/kqcomm/port_address.h"
 
@@ -43,8 +44,7 @@ public:
         : folder_(::CreateFileW(kPipeRoot, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr)) {
         if (HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll"))
-            control_ = reinterpret_cast<NtFsControlFileFn>(
-                reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtFsControlFile")));
+            control_ = LibraryExport<NtFsControlFileFn>(ntdll, "NtFsControlFile");
     }
 
     bool Exists(const std::wstring& name) const {

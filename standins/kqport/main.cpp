@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/bounded.h"
+#include "base/library.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "kq/kqcomm_exports.h"
@@ -33,10 +34,6 @@ int Usage() {
     std::fwprintf(stderr,
                   L"usage: kqport add IF PORT PRINTER [DEVICEPATH] | remove IF PORT | list\n");
     return 2;
-}
-
-template <typename Fn> Fn Entry(HMODULE m, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(m, name)));
 }
 
 int Report(const char* what, kq::KQResult r) {
@@ -123,11 +120,11 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"KQComm.dll not found\n");
         return 3;
     }
-    auto enumPort = Entry<kq::PFN_KQC_EnumPort>(lib.get(), "KQC_EnumPort");
-    auto addPort = Entry<kq::PFN_KQC_AddPort>(lib.get(), "KQC_AddPort");
-    auto removePort = Entry<kq::PFN_KQC_RemovePort>(lib.get(), "KQC_RemovePort");
-    auto setPort = Entry<kq::PFN_KQC_SetPort>(lib.get(), "KQC_SetPort");
-    auto getPort = Entry<kq::PFN_KQC_GetPort>(lib.get(), "KQC_GetPort");
+    auto enumPort = kq::LibraryExport<kq::PFN_KQC_EnumPort>(lib.get(), "KQC_EnumPort");
+    auto addPort = kq::LibraryExport<kq::PFN_KQC_AddPort>(lib.get(), "KQC_AddPort");
+    auto removePort = kq::LibraryExport<kq::PFN_KQC_RemovePort>(lib.get(), "KQC_RemovePort");
+    auto setPort = kq::LibraryExport<kq::PFN_KQC_SetPort>(lib.get(), "KQC_SetPort");
+    auto getPort = kq::LibraryExport<kq::PFN_KQC_GetPort>(lib.get(), "KQC_GetPort");
     if (!enumPort || !addPort || !removePort || !setPort || !getPort) {
         std::fwprintf(stderr, L"KQComm.dll lacks the port exports\n");
         return 3;
