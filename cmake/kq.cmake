@@ -275,16 +275,13 @@ endif()
 # kq_delay_import(name dll): the imported library kq_delay_<name>, through which `dll` is loaded
 # on the first call of one of its functions (those listed in cmake/delay/<name>.def) rather than
 # when the process starts. For system libraries that only some operations need: every library
-# the program imports is mapped and initialised before its first line runs.
+# the program imports is mapped and initialised before its first line runs. Windows build only:
+# the dlltool is the one CMake found beside the cross compiler.
 function(kq_delay_import name dll)
-    if(KQ_NATIVE)
-        return()
-    endif()
-    find_program(KQ_DLLTOOL NAMES x86_64-w64-mingw32-dlltool dlltool REQUIRED)
     set(def ${CMAKE_SOURCE_DIR}/cmake/delay/${name}.def)
     set(lib ${CMAKE_BINARY_DIR}/delay/lib${name}_delay.a)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delay)
-    execute_process(COMMAND ${KQ_DLLTOOL} --input-def ${def} --dllname ${dll} --output-delaylib ${lib}
+    execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --dllname ${dll} --output-delaylib ${lib}
                     RESULT_VARIABLE failed)
     if(failed)
         message(FATAL_ERROR "dlltool could not make ${lib}")
