@@ -1,10 +1,10 @@
 // Loading one screen of a language file (selection, then seven sections read
-// through the profile reader, or from what an earlier load of the same file
-// version kept, and parsed into tables) against its floor, reading the file's
-// bytes once. Both run side by side, round by round; the median of the rounds'
-// ratios is printed. A second pair does the same for a generated file with one
-// 64 KB section. A third figure is the first load of a screen after the file
-// changed: every section through the profile reader.
+// through the profile reader and parsed into tables) against its floor,
+// reading the file's bytes once. Both run side by side, round by round; the
+// median of the rounds' ratios is printed. A second pair does the same for a
+// generated file with one 64 KB section. A third figure is the first load of a
+// screen after the file changed, when the platform's reader parses the file
+// again instead of serving it from its own copy.
 //
 // lang_load_bench [language folder]   (default: LANG of the build's installation folder)
 
