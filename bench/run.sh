@@ -75,8 +75,8 @@ fi
 
 mkdir -p "$results" "$prefixes"
 # A prefix takes about 700 MB and a boot half a minute: one is booted once and kept as the
-# template, and each benchmark runs in a copy of its own made of hard links (the wineserver
-# replaces registry files by renaming, never writes them in place), removed after the run.
+# template, and each benchmark runs in a copy of its own (wine-prefix.sh copy), removed after
+# the run.
 template=$prefixes/template
 "$harness/wine-prefix.sh" boot "$template" || exit 1
 "$harness/wine-prefix.sh" stop "$template"
@@ -86,7 +86,7 @@ run() {
     local name=$1 prefix=$prefixes/$1
     shift
     echo "running $name" >&2
-    rm -rf "$prefix" && cp -al "$template" "$prefix" || { rm -rf "$prefix"; exit 1; }
+    "$harness/wine-prefix.sh" copy "$prefix" "$template" || { rm -rf "$prefix"; exit 1; }
     # The test fixtures the benchmarks share find the installation through these; a benchmark
     # that hangs is ended after 10 minutes, with everything in its prefix.
     (cd "$bin" && KQ_SOURCE_DIR=$root KQ_BUILD_DIR=$win timeout 600 \

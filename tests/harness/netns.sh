@@ -13,7 +13,8 @@
 #   netns_exec I CMD...          CMD inside host I with its WINEPREFIX (and WINEDEBUG=-all)
 #   netns_wine I PROGRAM ARGS... a Windows program inside host I
 #   netns_teardown               stops the wineservers and every process in the namespaces,
-#                                deletes the namespaces and the prefixes
+#                                deletes the namespaces and the prefixes (the template they
+#                                were copied from stays for the next run: netns_template)
 #   netns_skip_unless_able       a test without root or iproute2 is skipped: exits with 77
 #                                (the tests' SKIP_RETURN_CODE)
 # After netns_setup: NETNS_TAG (unique per run), NETNS_DIR (scratch folder of this run),
@@ -76,17 +77,58 @@ netns_setup() {
             net.ipv4.conf.all.arp_announce=2 >/dev/null
         NETNS_IFACES[$i]=0
     done
-    # The prefixes boot one after another: two cores are shared by everyone. What a boot says
-    # goes to a file (never a pipe: Wine's background processes would hold it), shown when it
-    # fails.
+    netns_template "$base/netns" || return 1
+    # Each host's prefix is a copy of the template, its wineserver and services started inside
+    # the host's namespace. What a start says goes to a file (never a pipe: Wine's background
+    # processes would hold it), shown when it fails.
     for ((i = 1; i <= count; i++)); do
-        if ! ip netns exec "${NETNS_NS[$i]}" "$NETNS_HARNESS_DIR/wine-prefix.sh" boot \
-            "${NETNS_PREFIX[$i]}" </dev/null >"$NETNS_DIR/boot$i.log" 2>&1; then
+        if ! "$NETNS_HARNESS_DIR/wine-prefix.sh" copy "${NETNS_PREFIX[$i]}" "$NETNS_TEMPLATE" ||
+            ! ip netns exec "${NETNS_NS[$i]}" "$NETNS_HARNESS_DIR/wine-prefix.sh" boot \
+                "${NETNS_PREFIX[$i]}" </dev/null >"$NETNS_DIR/boot$i.log" 2>&1; then
             echo "netns: the prefix of host $i did not boot:" >&2
             tail -n 20 "$NETNS_DIR/boot$i.log" >&2
             return 1
         fi
     done
+}
+
+# netns_template FOLDER: the booted prefix FOLDER/template that every host's prefix is copied
+# from (wine-prefix.sh copy) in well under a second instead of a boot of about 14 s. Booted once
+# per folder and per Wine version, under a lock (tests run side by side), inside a namespace of
+# its own without interfaces, and stopped again.
+netns_template() {
+    local folder=$1 version
+    NETNS_TEMPLATE=$folder/template
+    version=$("$NETNS_WINE" --version 2>/dev/null)
+    mkdir -p "$folder"
+    (
+        flock 8
+        if [ "$(cat "$NETNS_TEMPLATE.version" 2>/dev/null)" = "$version" ] &&
+            [ -f "$NETNS_TEMPLATE/.kq-booted" ]; then
+            exit 0
+        fi
+        rm -rf "$NETNS_TEMPLATE" "$NETNS_TEMPLATE.version"
+        local ns=${NETNS_TAG}t
+        ip netns add "$ns" || exit 1
+        ip -n "$ns" link set lo up
+        ip netns exec "$ns" "$NETNS_HARNESS_DIR/wine-prefix.sh" boot "$NETNS_TEMPLATE" \
+            </dev/null >"$folder/template-boot.log" 2>&1 8>&-
+        local rc=$?
+        ip netns exec "$ns" "$NETNS_HARNESS_DIR/wine-prefix.sh" stop "$NETNS_TEMPLATE" \
+            </dev/null >/dev/null 2>&1 8>&-
+        local pids
+        pids=$(ip netns pids "$ns" 2>/dev/null)
+        [ -n "$pids" ] && kill -9 $pids 2>/dev/null
+        ip netns del "$ns"
+        rm -f "$NETNS_TEMPLATE.lock" "$NETNS_TEMPLATE.keeper.pid"
+        if [ $rc != 0 ]; then
+            echo "netns: the template prefix did not boot:" >&2
+            tail -n 20 "$folder/template-boot.log" >&2
+            rm -rf "$NETNS_TEMPLATE"
+            exit 1
+        fi
+        echo "$version" >"$NETNS_TEMPLATE.version"
+    ) 8>"$folder/template-making.lock"
 }
 
 netns_iface() {

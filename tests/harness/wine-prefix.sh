@@ -1,7 +1,9 @@
 #!/bin/bash
 # wine-prefix.sh boot|stop PREFIX [null|x11] [DPI]
+# wine-prefix.sh copy PREFIX TEMPLATE
 # boot: create and boot a private prefix once, keep its wineserver running.
 #       DPI (pixels per logical inch, e.g. 144) sets the prefix's screen scale.
+# copy: make PREFIX from the booted, stopped prefix TEMPLATE (boot it afterwards to start it).
 # stop: stop that prefix's wineserver.
 # Every stream is detached: wineserver and Wine's services inherit them, and a
 # caller waiting for end-of-file (ctest, $(...), a pipe) would hang otherwise.
@@ -67,6 +69,21 @@ boot)
         quiet $WINE cmd.exe /c exit || true
     fi
     ;;
+copy)
+    # copy: PREFIX becomes a prefix of its own made from the booted prefix $3 in well under a
+    # second instead of a boot. The platform's libraries (system32, winsxs: most of the 700 MB)
+    # are hard links, as nothing writes them after the boot; every other file is copied, the
+    # registry above all: the wineserver writes a file with more than one link in place, which
+    # would change the template and every other copy.
+    template=$3
+    rm -rf "$prefix"
+    cp -al "$template" "$prefix"
+    (cd "$template" && find . -type f ! -path './drive_c/windows/system32/*' \
+        ! -path './drive_c/windows/winsxs/*' -print0) |
+        while IFS= read -r -d '' file; do
+            cp -p --remove-destination "$template/$file" "$prefix/$file"
+        done
+    ;;
 stop)
     keeper="$prefix.keeper.pid"
     if [ -f "$keeper" ]; then
@@ -74,9 +91,11 @@ stop)
         rm -f "$keeper"
     fi
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    # The server saves the registry as it ends: a prefix is copied or removed only after that.
+    timeout 30 wineserver -w </dev/null >/dev/null 2>&1 || true
     ;;
 *)
-    echo "usage: $0 boot|stop PREFIX [null|x11] [DPI]" >&2
+    echo "usage: $0 boot|stop PREFIX [null|x11] [DPI], or $0 copy PREFIX TEMPLATE" >&2
     exit 2
     ;;
 esac
