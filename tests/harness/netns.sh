@@ -176,6 +176,12 @@ netns_teardown() {
     if [ -n "${NETNS_BR:-}" ]; then
         ip netns del "$NETNS_BR" 2>/dev/null
     fi
+    # The template's namespace, should this run have ended while it booted the template.
+    if [ -n "${NETNS_TAG:-}" ] && ip netns list | grep -q "^${NETNS_TAG}t\b"; then
+        pids=$(ip netns pids "${NETNS_TAG}t" 2>/dev/null)
+        [ -n "$pids" ] && kill -9 $pids 2>/dev/null
+        ip netns del "${NETNS_TAG}t" 2>/dev/null
+    fi
     if [ -n "${NETNS_DIR:-}" ] && [ -d "$NETNS_DIR" ]; then
         rm -rf "$NETNS_DIR"
     fi
