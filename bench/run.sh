@@ -78,8 +78,7 @@ mkdir -p "$results" "$prefixes"
 # template, and each benchmark runs in a copy of its own (wine-prefix.sh copy), removed after
 # the run.
 template=$prefixes/template
-"$harness/wine-prefix.sh" boot "$template" || exit 1
-"$harness/wine-prefix.sh" stop "$template"
+"$harness/wine-prefix.sh" template "$template" || exit 1
 # run NAME PROGRAM [ARGS...]: one program in the prefix NAME, output into NAME.txt. Into a file,
 # not a pipe: Wine's background processes inherit the stream and would hold a pipe open.
 run() {

@@ -93,42 +93,16 @@ netns_setup() {
 }
 
 # netns_template FOLDER: the booted prefix FOLDER/template that every host's prefix is copied
-# from (wine-prefix.sh copy) in well under a second instead of a boot of about 14 s. Booted once
-# per folder and per Wine version, under a lock (tests run side by side), inside a namespace of
-# its own without interfaces, and stopped again.
+# from (wine-prefix.sh copy) in well under a second instead of a boot of about 14 s; booted once
+# per folder and Wine version (wine-prefix.sh template). What its boot says goes to a file.
 netns_template() {
-    local folder=$1 version
-    NETNS_TEMPLATE=$folder/template
-    version=$("$NETNS_WINE" --version 2>/dev/null)
-    mkdir -p "$folder"
-    (
-        flock 8
-        if [ "$(cat "$NETNS_TEMPLATE.version" 2>/dev/null)" = "$version" ] &&
-            [ -f "$NETNS_TEMPLATE/.kq-booted" ]; then
-            exit 0
-        fi
-        rm -rf "$NETNS_TEMPLATE" "$NETNS_TEMPLATE.version"
-        local ns=${NETNS_TAG}t
-        ip netns add "$ns" || exit 1
-        ip -n "$ns" link set lo up
-        ip netns exec "$ns" "$NETNS_HARNESS_DIR/wine-prefix.sh" boot "$NETNS_TEMPLATE" \
-            </dev/null >"$folder/template-boot.log" 2>&1 8>&-
-        local rc=$?
-        ip netns exec "$ns" "$NETNS_HARNESS_DIR/wine-prefix.sh" stop "$NETNS_TEMPLATE" \
-            </dev/null >/dev/null 2>&1 8>&-
-        local pids
-        pids=$(ip netns pids "$ns" 2>/dev/null)
-        [ -n "$pids" ] && kill -9 $pids 2>/dev/null
-        ip netns del "$ns"
-        rm -f "$NETNS_TEMPLATE.lock" "$NETNS_TEMPLATE.keeper.pid"
-        if [ $rc != 0 ]; then
-            echo "netns: the template prefix did not boot:" >&2
-            tail -n 20 "$folder/template-boot.log" >&2
-            rm -rf "$NETNS_TEMPLATE"
-            exit 1
-        fi
-        echo "$version" >"$NETNS_TEMPLATE.version"
-    ) 8>"$folder/template-making.lock"
+    NETNS_TEMPLATE=$1/template
+    mkdir -p "$1"
+    "$NETNS_HARNESS_DIR/wine-prefix.sh" template "$NETNS_TEMPLATE" </dev/null \
+        >"$1/template-boot.log" 2>&1 && return 0
+    echo "netns: the template prefix did not boot:" >&2
+    tail -n 20 "$1/template-boot.log" >&2
+    return 1
 }
 
 netns_iface() {
@@ -175,12 +149,6 @@ netns_teardown() {
     done
     if [ -n "${NETNS_BR:-}" ]; then
         ip netns del "$NETNS_BR" 2>/dev/null
-    fi
-    # The template's namespace, should this run have ended while it booted the template.
-    if [ -n "${NETNS_TAG:-}" ] && ip netns list | grep -q "^${NETNS_TAG}t\b"; then
-        pids=$(ip netns pids "${NETNS_TAG}t" 2>/dev/null)
-        [ -n "$pids" ] && kill -9 $pids 2>/dev/null
-        ip netns del "${NETNS_TAG}t" 2>/dev/null
     fi
     if [ -n "${NETNS_DIR:-}" ] && [ -d "$NETNS_DIR" ]; then
         rm -rf "$NETNS_DIR"

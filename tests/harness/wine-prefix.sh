@@ -1,8 +1,10 @@
 #!/bin/bash
 # wine-prefix.sh boot|stop PREFIX [null|x11] [DPI]
+# wine-prefix.sh template PREFIX
 # wine-prefix.sh copy PREFIX TEMPLATE
 # boot: create and boot a private prefix once, keep its wineserver running.
 #       DPI (pixels per logical inch, e.g. 144) sets the prefix's screen scale.
+# template: boot PREFIX once per Wine version and stop it again, to be copied.
 # copy: make PREFIX from the booted, stopped prefix TEMPLATE (boot it afterwards to start it).
 # stop: stop that prefix's wineserver.
 # Every stream is detached: wineserver and Wine's services inherit them, and a
@@ -69,6 +71,19 @@ boot)
         quiet $WINE cmd.exe /c exit || true
     fi
     ;;
+template)
+    # Under a lock of its own (boot takes the prefix's), as callers run side by side. The Wine
+    # version is noted last, so a template whose boot did not end is booted anew.
+    version=$($WINE --version)
+    exec 8>"$prefix.template.lock"
+    flock 8
+    if [ "$(cat "$prefix.version" 2>/dev/null)" != "$version" ]; then
+        rm -rf "$prefix" "$prefix.version"
+        "$0" boot "$prefix" 8>&- || { "$0" stop "$prefix" 8>&-; exit 1; }
+        "$0" stop "$prefix" 8>&-
+        echo "$version" >"$prefix.version"
+    fi
+    ;;
 copy)
     # copy: PREFIX becomes a prefix of its own made from the booted prefix $3 in well under a
     # second instead of a boot. The platform's libraries (system32, winsxs: most of the 700 MB)
@@ -95,7 +110,7 @@ stop)
     timeout 30 wineserver -w </dev/null >/dev/null 2>&1 || true
     ;;
 *)
-    echo "usage: $0 boot|stop PREFIX [null|x11] [DPI], or $0 copy PREFIX TEMPLATE" >&2
+    echo "usage: $0 boot|stop PREFIX [null|x11] [DPI], $0 template PREFIX, or $0 copy PREFIX TEMPLATE" >&2
     exit 2
     ;;
 esac

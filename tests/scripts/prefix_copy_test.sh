@@ -8,13 +8,11 @@ source=$1
 build=$2
 harness=$source/tests/harness
 source "$harness/netns.sh"
-netns_skip_unless_able
 fail() {
     echo "FAIL: $*"
     exit 1
 }
 
-NETNS_TAG=kqcopy$$
 netns_template "$build/netns" || fail "the template did not boot"
 work=$(mktemp -d "$build/prefix-copy.XXXXXX")
 cleanup() {
